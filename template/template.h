@@ -1,0 +1,21 @@
+// The template module: initialising the record, loading a template file into it, releasing it.
+#pragma once
+
+#include "template/template_struct.h"
+
+extern const video_struct default_mono_attributes;
+extern const video_struct default_color_attributes;
+
+void kT_init_template(template_struct* tp);
+void set_default_attributes();
+
+// Loads tp->template_file_name with the progress window; returns the new template_loaded.
+int kT_load_template(template_struct* tp);
+
+// The loader without any screen output, for parts of the program that keep a template of
+// their own. `progress`, when given, receives each line the progress window would show.
+// `display_class` stands for the kit's display class (0 monochrome, else colour).
+int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
+                           int display_class);
+
+void kT_free_template(template_struct* tp);
