@@ -1,0 +1,96 @@
+// The 16-bit arithmetic of parameter values, the 7-bit byte pairs and the checksum, shared by
+// the patch image and the dump request.
+#include "patch/codec.h"
+
+namespace patch_module {
+
+int16_t wrap16(int32_t value)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
+}
+
+int16_t divide16(int16_t value, int16_t divisor)
+{
+    // A template may divide by 0; the value then passes unchanged instead of trapping.
+    if (divisor == 0)
+        return value;
+    // In 32 bits -32768 / -1 is 32768, which wraps back to -32768 like every other result.
+    return wrap16(static_cast<int32_t>(value) / divisor);
+}
+
+int16_t shift_left16(int16_t value, int16_t count)
+{
+    if (count <= 0)
+        return value;
+    if (count >= 16)
+        return 0;
+    return wrap16(static_cast<int32_t>(static_cast<uint16_t>(value) << count));
+}
+
+int16_t shift_right16(int16_t value, int16_t count)
+{
+    if (count <= 0)
+        return value;
+    if (count >= 16)
+        count = 15;  // every bit but the sign is gone: 0 or -1
+    return static_cast<int16_t>(value >> count);
+}
+
+int16_t adjust_value(int16_t value, int16_t code, int16_t operand)
+{
+    switch (code) {
+    case 1: return wrap16(int32_t{value} + operand);
+    case 2: return wrap16(int32_t{value} - operand);
+    case 3: return wrap16(int32_t{value} * operand);
+    case 4: return divide16(value, operand);
+    case 5: return shift_left16(value, operand);
+    case 6: return shift_right16(value, operand);
+    default: return value;
+    }
+}
+
+int16_t unadjust_value(int16_t value, int16_t code, int16_t operand)
+{
+    switch (code) {
+    case 1: return wrap16(int32_t{value} - operand);
+    case 2: return wrap16(int32_t{value} + operand);
+    case 3: return divide16(value, operand);
+    case 4: return wrap16(int32_t{value} * operand);
+    case 5: return shift_right16(value, operand);
+    case 6: return shift_left16(value, operand);
+    default: return value;
+    }
+}
+
+int16_t join14(uint8_t hi, uint8_t lo)
+{
+    // The bytes count as signed, as the instrument's 7-bit bytes always are positive; a pair
+    // above 8191 is the negative half of a 14-bit two's-complement number.
+    int32_t data = static_cast<int8_t>(hi) * 128 + static_cast<int8_t>(lo);
+    if (data > 8191)
+        data -= 16384;
+    return wrap16(data);
+}
+
+void split14(int16_t value, uint8_t& hi, uint8_t& lo)
+{
+    int16_t data = value;
+    if (data < 0)
+        data = static_cast<int16_t>(data + 16384);
+    hi = static_cast<uint8_t>(data >> 7);
+    lo = static_cast<uint8_t>(data & 0x7F);
+}
+
+uint8_t checksum_byte(const uint8_t* buf, int first, int last, int16_t kind, int16_t constant)
+{
+    int32_t work = 0;
+    for (int off = first; off <= last; ++off)
+        work += static_cast<int8_t>(buf[off]);
+    if (kind == 1)
+        work += constant;
+    else if (kind == 2)
+        work = constant - work % 128;
+    return static_cast<uint8_t>(work % 128);
+}
+
+}  // namespace patch_module
