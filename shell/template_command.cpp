@@ -1,0 +1,32 @@
+#include <cstdio>
+
+#include "screen/screen.h"
+#include "shell/shell.h"
+#include "template/template.h"
+#include "ui/kit.h"
+
+// A new template starts with the image its loader left; nothing more is prepared here.
+void init_patch() {}
+
+// The old template is released only once a name has been given, so Esc at the prompt (or a
+// name that cannot fit) leaves everything as it was. A failed load leaves the screen showing
+// the old template until the next repaint, while no template is loaded any more.
+void load_template()
+{
+    if (check_patch() == 0)
+        return;
+    std::snprintf(shell::input, sizeof shell::input, "%s", the_template.template_file_name);
+    if (vPopGetStr(-1, -1, "Template name [.TEM]:", shell::input, shell::input_max) != 13)
+        return;
+    char completed[name_size];
+    if (complete_name("TEM", completed) == 0)
+        return;
+
+    free_template();
+    copy_name(the_template.template_file_name, shell::input);
+    std::snprintf(the_template.patch_file_name, name_size, "%s", "*NONE");
+    if (kT_load_template(&the_template) == 1) {
+        init_patch();
+        kE_display_literals(&the_template);
+    }
+}
