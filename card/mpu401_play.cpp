@@ -1,0 +1,287 @@
+// The card's clock and its playing: ticks from the platform clock through a fractional
+// accumulator, track data requests, events sent on their ticks, clock-to-host messages and the
+// metronome.
+#include "card/mpu401.h"
+
+#include <cstddef>
+
+namespace card {
+
+namespace {
+
+// One tick is 60 / (tempo x timebase x relative tempo / 64) seconds, so in microseconds it is
+// this numerator over tempo x timebase x relative tempo.
+constexpr uint64_t tick_numerator = 60ull * 1'000'000ull * 64ull;
+constexpr uint32_t overflow_ticks = 240;
+
+// Data bytes of a channel message by its status.
+int data_length(uint8_t status)
+{
+    static constexpr int lengths[8] = {2, 2, 2, 2, 1, 1, 2, 0};
+    return lengths[(status >> 4) & 0x07];
+}
+
+}  // namespace
+
+uint32_t Mpu401::beat_ticks() const
+{
+    uint32_t t = static_cast<uint32_t>(timebase_ * clocks_per_beat_ / 24);
+    return t ? t : 1;
+}
+
+void Mpu401::schedule_next_tick()
+{
+    uint64_t d = static_cast<uint64_t>(tempo_) * static_cast<uint64_t>(timebase_) *
+                 static_cast<uint64_t>(relative_tempo_);
+    tick_rem_ += tick_numerator;
+    next_tick_us_ += tick_rem_ / d;
+    tick_rem_ %= d;
+}
+
+void Mpu401::restart_clock_phase()
+{
+    next_tick_us_ = now_;
+    tick_rem_ = 0;
+    clock_phase_ = 0;
+    metro_tick_ = 0;
+    if (clock_running_)
+        schedule_next_tick();
+}
+
+void Mpu401::start_clock_if_needed()
+{
+    if (clock_running_ || !(playing_ || recording_ || clock_to_host_))
+        return;
+    clock_running_ = true;
+    next_tick_us_ = now_;
+    tick_rem_ = 0;
+    clock_phase_ = 0;
+    schedule_next_tick();
+}
+
+void Mpu401::stop_clock_if_idle()
+{
+    if (!(playing_ || recording_ || clock_to_host_))
+        clock_running_ = false;
+}
+
+void Mpu401::tempo_changed()
+{
+    // The remainder was a fraction of the old tick; it is not worth carrying over.
+    tick_rem_ = 0;
+}
+
+void Mpu401::click()
+{
+    uint32_t beat = beat_ticks();
+    if (metro_tick_ % beat != 0)
+        return;
+    bool accented = metronome_accents_ &&
+                    (metro_tick_ / beat) % static_cast<uint32_t>(beats_per_measure_) == 0;
+    ++clicks_;
+    if (accented)
+        ++accented_clicks_;
+    if (settings_.metronome_as_note) {
+        uint8_t note[6] = {0x99, 0x25, static_cast<uint8_t>(accented ? 0x7F : 0x50), 0x89, 0x25, 0x40};
+        send_out(note, 6);
+    }
+}
+
+void Mpu401::on_tick()
+{
+    schedule_next_tick();
+    if (playing_) {
+        ++play_tick_;
+        fire_due_events();
+    }
+    if (recording_) {
+        ++record_tick_;
+        if (record_tick_ - record_mark_ >= overflow_ticks) {
+            to_host(0xF8);
+            record_mark_ += overflow_ticks;
+        }
+        uint32_t measure = beat_ticks() * static_cast<uint32_t>(beats_per_measure_);
+        if (measure_end_ && record_tick_ % measure == 0) {
+            uint8_t mark[2] = {static_cast<uint8_t>(record_tick_ - record_mark_), 0xF9};
+            to_host(mark, 2);
+            record_mark_ = record_tick_;
+        }
+    }
+    if (playing_ || recording_) {
+        ++metro_tick_;
+        if (metronome_)
+            click();
+    }
+    if (clock_to_host_) {
+        // One message for every interval passed: a slow host gets each one, never one for two.
+        clock_phase_ += 4;
+        while (clock_phase_ >= clock_interval_) {
+            clock_phase_ -= clock_interval_;
+            to_host(0xFD);
+        }
+    }
+}
+
+void Mpu401::start_play()
+{
+    playing_ = true;
+    play_tick_ = 0;
+    all_end_sent_ = false;
+    outstanding_ = -1;
+    for (int k = 0; k < 8; ++k) {
+        Track& tr = tracks_[k];
+        tr = Track{};
+        tr.active = (active_tracks_ >> k) & 1;
+        tr.need_request = tr.active;
+    }
+    start_clock_if_needed();
+    metro_tick_ = 0;
+    if (metronome_)
+        click();
+    issue_request();
+}
+
+void Mpu401::stop_play()
+{
+    if (!playing_)
+        return;
+    playing_ = false;
+    outstanding_ = -1;
+    for (Track& tr : tracks_)
+        tr = Track{};
+    // Notes the track left sounding are ended, so that nothing hangs on the instrument.
+    for (int ch = 0; ch < 16; ++ch) {
+        for (int key = 0; key < 128; ++key) {
+            int bit = ch * 128 + key;
+            if (sounding_[bit / 8] & (1u << (bit % 8))) {
+                uint8_t off[3] = {static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(key), 0x40};
+                send_channel_message(off, 3);
+            }
+        }
+    }
+    sounding_.fill(0);
+    stop_clock_if_idle();
+}
+
+// Only one request is outstanding at a time, and the lowest track that needs data goes first.
+void Mpu401::issue_request()
+{
+    if (!playing_ || outstanding_ >= 0)
+        return;
+    for (int k = 0; k < 8; ++k) {
+        Track& tr = tracks_[k];
+        if (!tr.need_request)
+            continue;
+        tr.need_request = false;
+        tr.parse = 0;
+        tr.msg_len = 0;
+        outstanding_ = k;
+        to_host(static_cast<uint8_t>(0xF0 + k));
+        return;
+    }
+}
+
+void Mpu401::answer_byte(uint8_t value)
+{
+    Track& tr = tracks_[outstanding_];
+    auto complete = [&](Answer kind, uint32_t ticks) {
+        tr.ready = true;
+        tr.kind = kind;
+        tr.due_tick = tr.last_tick + ticks;
+        outstanding_ = -1;
+        fire_due_events();
+        issue_request();
+    };
+    switch (tr.parse) {
+    case 0:  // timing byte, or 0xF8 alone
+        if (value == 0xF8) {
+            complete(Answer::wait, overflow_ticks);
+        } else if (value <= 0xEF) {
+            tr.timing = value;
+            tr.parse = 1;
+        }
+        return;  // other bytes have no meaning here and are passed over
+    case 1:
+        if (value < 0x80) {  // running status
+            if (tr.running_status == 0) {
+                complete(Answer::none, tr.timing);
+                return;
+            }
+            tr.msg[0] = tr.running_status;
+            tr.msg[1] = value;
+            tr.msg_len = 2;
+            tr.msg_need = 1 + data_length(tr.running_status);
+        } else if (value <= 0xEF) {
+            tr.running_status = value;
+            tr.msg[0] = value;
+            tr.msg_len = 1;
+            tr.msg_need = 1 + data_length(value);
+        } else if (value == 0xFC) {
+            complete(Answer::end, tr.timing);
+            return;
+        } else {
+            complete(Answer::none, tr.timing);  // measure end, or a mark of no use to us
+            return;
+        }
+        tr.parse = 2;
+        break;
+    default:
+        if (value >= 0x80) {  // a broken message: the event is passed over
+            complete(Answer::none, tr.timing);
+            return;
+        }
+        tr.msg[tr.msg_len++] = value;
+        break;
+    }
+    if (tr.parse == 2 && tr.msg_len >= tr.msg_need)
+        complete(Answer::message, tr.timing);
+}
+
+// Keeps the notes a track has sounding, so that stopping can end them.
+void Mpu401::note_played(const uint8_t* msg, int n)
+{
+    uint8_t kind = msg[0] & 0xF0;
+    if (n < 3 || (kind != 0x80 && kind != 0x90))
+        return;
+    int bit = (msg[0] & 0x0F) * 128 + (msg[1] & 0x7F);
+    uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+    if (kind == 0x90 && msg[2] != 0)
+        sounding_[bit / 8] |= mask;
+    else
+        sounding_[bit / 8] &= static_cast<uint8_t>(~mask);
+}
+
+void Mpu401::fire_due_events()
+{
+    for (int k = 0; k < 8; ++k) {
+        Track& tr = tracks_[k];
+        if (tr.ready && tr.due_tick <= play_tick_)
+            fire(k);
+    }
+}
+
+void Mpu401::fire(int track)
+{
+    Track& tr = tracks_[track];
+    tr.ready = false;
+    tr.last_tick = tr.due_tick;
+    if (tr.kind == Answer::message) {
+        note_played(tr.msg.data(), tr.msg_len);
+        send_channel_message(tr.msg.data(), static_cast<size_t>(tr.msg_len));
+    }
+    if (tr.kind != Answer::end) {
+        tr.need_request = true;
+        issue_request();
+        return;
+    }
+    tr.active = false;
+    for (const Track& other : tracks_)
+        if (other.active)
+            return;
+    if (!all_end_sent_) {
+        all_end_sent_ = true;
+        to_host(0xFC);
+    }
+}
+
+}  // namespace card
