@@ -30,13 +30,15 @@ uint8_t ring_buffer[ring_size];
 int ring_read = 0;
 int ring_write = 0;
 uint16_t ring_count = 0;
-unsigned ring_dropped = 0;
+unsigned ring_dropped = 0;  // bytes that found the ring full
 
+// What was dropped belonged to what the ring held, so emptying it forgets the drops too.
 void empty_ring()
 {
     ring_read = 0;
     ring_write = 0;
     ring_count = 0;
+    ring_dropped = 0;
 }
 
 // Waits until the card will take a byte, or gives up after the status bound.

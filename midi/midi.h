@@ -7,3 +7,13 @@ int kM_transmit_patch(template_struct* tp);
 int kM_receive_patch(template_struct* tp);
 int kM_record(template_struct* tp);
 int kM_playback(template_struct* tp);
+
+// Why the last patch transfer failed, so that the shell can tell the user; none after one
+// that succeeded.
+enum kM_failure {
+    kM_none,
+    kM_no_interface,  // no card found, or it did not answer through its interrupt line
+    kM_no_answer,     // the instrument sent nothing
+    kM_incomplete,    // the reply stopped, did not fit the patch image, or lost bytes
+};
+kM_failure kM_last_failure();

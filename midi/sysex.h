@@ -1,0 +1,20 @@
+// System Exclusive messages through the card in UART mode: one sent, or a request sent and
+// the instrument's reply collected. Each entry point leaves the card reset and the driver
+// closed.
+#pragma once
+
+#include <cstdint>
+
+#include "midi/midi.h"
+
+int open_mcc(int port);
+void sysex_send(const uint8_t* buffer, int16_t length);
+// Collects a reply up to and including 0xF7 into at most `capacity` bytes. On success the
+// count is written to `length`; on failure it is not, and what came stays in the buffer.
+int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length);
+int send_sysex(int port, const uint8_t* buffer, int16_t length);
+int dump_req(int port, const uint8_t* request, int16_t request_length, uint8_t* buffer,
+             uint16_t capacity, int16_t* length);
+
+// Set by the operations above; the reason of the last failure.
+void kM_set_failure(kM_failure failure);

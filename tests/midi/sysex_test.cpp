@@ -1,0 +1,179 @@
+// System Exclusive transfer and patch transmit and receive through the card model and a
+// double of the instrument, under the virtual clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "card/mpu401.h"
+#include "mcc/mcc.h"
+#include "midi/midi.h"
+#include "midi/sysex.h"
+#include "platform/pc.h"
+#include "tests/mcc/fake_card.h"
+#include "tests/midi/instrument_double.h"
+
+namespace {
+
+constexpr int port = 0x330;
+using bytes = std::vector<uint8_t>;
+
+const bytes request = {0xF0, 0x43, 0x20, 0x00, 0xF7};
+
+struct Sysex : ::testing::Test {
+    std::unique_ptr<card::Mpu401> card;
+    test::InstrumentDouble synth;
+
+    void SetUp() override
+    {
+        mcc_close_nr();
+        pc::reset();
+        pc::use_virtual_clock();
+        card = std::make_unique<card::Mpu401>();
+        card->connect(&synth);
+        pc::attach(card.get());
+    }
+    void TearDown() override
+    {
+        mcc_close_nr();
+        pc::reset();
+    }
+    void unplug()
+    {
+        pc::detach(card.get());
+    }
+};
+
+struct ReplyCase {
+    const char* what;
+    bytes reply;
+    int result;
+    bytes stored;
+    kM_failure failure;
+};
+
+class SysexReplies : public Sysex, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(SysexReplies, RequestAndReply)
+{
+    const ReplyCase& c = GetParam();
+    synth.reply = c.reply;
+    bytes buffer(64, 0xAA);
+    int16_t count = 77;
+    EXPECT_EQ(dump_req(port, request.data(), static_cast<int16_t>(request.size()), buffer.data(),
+                       static_cast<uint16_t>(buffer.size()), &count),
+              c.result)
+        << c.what;
+    EXPECT_EQ(count, c.result ? static_cast<int16_t>(c.stored.size()) : 77) << c.what;
+    EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + static_cast<long>(c.stored.size())), c.stored)
+        << c.what;
+    EXPECT_EQ(kM_last_failure(), c.failure) << c.what;
+    EXPECT_EQ(mcc_is_open(), 0) << c.what;
+    EXPECT_EQ(card->mode(), card::Mpu401Mode::intelligent) << c.what;
+    ASSERT_EQ(synth.messages.size(), 1u) << c.what;
+    EXPECT_EQ(synth.messages[0], request) << c.what;
+}
+
+const ReplyCase reply_cases[] = {
+    {"a lone end of exclusive is a whole reply", {0xF7}, 1, {0xF7}, kM_none},
+    {"a dump", {0xF0, 0x43, 0x00, 0x01, 0x02, 0xF7}, 1, {0xF0, 0x43, 0x00, 0x01, 0x02, 0xF7},
+     kM_none},
+    {"stray bytes before the reply are stored and counted", {0xF8, 0xFE, 0xF0, 0x43, 0xF7}, 1,
+     {0xF8, 0xFE, 0xF0, 0x43, 0xF7}, kM_none},
+    {"a reply that stops in the middle", {0xF0, 0x43, 0x00}, 0, {0xF0, 0x43, 0x00},
+     kM_incomplete},
+    {"no reply", {}, 0, {}, kM_no_answer},
+};
+
+INSTANTIATE_TEST_SUITE_P(Replies, SysexReplies, ::testing::ValuesIn(reply_cases));
+
+TEST_F(Sysex, ReplyLongerThanTheBufferIsRefusedAndNothingWrittenPastIt)
+{
+    synth.reply = {0xF0, 1, 2, 3, 4, 5, 6, 7, 0xF7};
+    bytes area(16, 0xAA);
+    int16_t count = 77;
+    EXPECT_EQ(dump_req(port, request.data(), 5, area.data(), 8, &count), 0);
+    EXPECT_EQ(count, 77);
+    EXPECT_EQ(kM_last_failure(), kM_incomplete);
+    for (size_t i = 8; i < area.size(); ++i)
+        EXPECT_EQ(area[i], 0xAA) << i;
+    EXPECT_EQ(mcc_is_open(), 0);
+}
+
+TEST_F(Sysex, SendGoesOutUnchangedAndLeavesTheCardReset)
+{
+    const bytes patch = {0xF0, 0x43, 0x00, 0x00, 0x01, 0x1B, 0x10, 0x20, 0x30, 0x7F, 0xF7};
+    EXPECT_EQ(send_sysex(port, patch.data(), static_cast<int16_t>(patch.size())), 1);
+    EXPECT_EQ(kM_last_failure(), kM_none);
+    ASSERT_EQ(synth.messages.size(), 1u);
+    EXPECT_EQ(synth.messages[0], patch);
+    EXPECT_EQ(mcc_is_open(), 0);
+    EXPECT_EQ(card->mode(), card::Mpu401Mode::intelligent);
+}
+
+TEST_F(Sysex, NoCardMeansNothingSentAndNoInterface)
+{
+    unplug();
+    bytes buffer(16);
+    int16_t count = 5;
+    EXPECT_EQ(send_sysex(port, request.data(), 5), 0);
+    EXPECT_EQ(kM_last_failure(), kM_no_interface);
+    EXPECT_EQ(dump_req(port, request.data(), 5, buffer.data(), 16, &count), 0);
+    EXPECT_EQ(kM_last_failure(), kM_no_interface);
+    EXPECT_EQ(count, 5);
+    EXPECT_TRUE(synth.received.empty());
+}
+
+TEST_F(Sysex, CardOnALineThatCannotBeFoundIsNoInterface)
+{
+    unplug();
+    card::Mpu401Settings settings;
+    settings.irq_line = 4;
+    card::Mpu401 other(settings);
+    other.connect(&synth);
+    pc::attach(&other);
+    EXPECT_EQ(send_sysex(port, request.data(), 5), 0);
+    EXPECT_EQ(kM_last_failure(), kM_no_interface);
+    pc::detach(&other);
+}
+
+TEST_F(Sysex, EmptyMessageStillSwitchesToUartAndWaitsTheSettleTime)
+{
+    ASSERT_EQ(open_mcc(port), 1);
+    uint32_t before = bios_ticks();
+    sysex_send(nullptr, 0);
+    EXPECT_EQ(card->mode(), card::Mpu401Mode::uart);
+    EXPECT_GE(bios_ticks() - before, 3u);
+    EXPECT_LE(bios_ticks() - before, 4u);
+    mcc_reset();
+    mcc_close();
+    EXPECT_EQ(card->mode(), card::Mpu401Mode::intelligent);
+}
+
+// A reply during which the ring had no room for a byte has a gap and is no reply.
+TEST(SysexRing, BytesDroppedByTheRingFailTheReceive)
+{
+    mcc_close_nr();
+    pc::reset();
+    pc::use_virtual_clock();
+    {
+        test::FakeCard fake(port, 2);
+        ASSERT_EQ(mcc_open(port, 2), 1);
+        set_slih(mcc_receive);
+        fake.send_now(0xF0);
+        for (int i = 0; i < 1100; ++i)
+            fake.send_now(0x01);
+        fake.send_now(0xF7);
+        pc::service();
+        bytes buffer(2048);
+        int16_t count = 9;
+        EXPECT_EQ(sysex_receive(buffer.data(), 2048, &count), 0);
+        EXPECT_EQ(count, 9);
+        EXPECT_EQ(kM_last_failure(), kM_incomplete);
+        mcc_close_nr();
+    }
+    pc::reset();
+}
+
+}  // namespace
