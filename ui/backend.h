@@ -18,7 +18,7 @@ struct Screen {
 };
 
 struct InputEvent {
-    enum Kind { none, key, left_click, right_click } kind = none;
+    enum Kind { none, key_press, left_click, right_click } kind = none;
     int key = 0;  // for key: the kit's key code
     int row = 0;  // for clicks: absolute screen cell
     int col = 0;
@@ -37,6 +37,16 @@ public:
     virtual void suspend() = 0;               // normal terminal mode for a child program
     virtual void resume() = 0;
     virtual int key_no_echo() = 0;            // one key while suspended
+
+    // Told after every change of the kit's screen; a display that shows on demand ignores it.
+    virtual void changed(const Screen& screen) { (void)screen; }
+    // Mouse reporting on or off (vMouseAutoOn/vMouseAutoOff).
+    virtual void mouse(bool on) { (void)on; }
+    // The longest the kit may sleep in one wait of a blocking key read; -1 for no limit.
+    virtual int wait_cap_ms() const { return -1; }
+    // Told when a round of a blocking key read brought no input. A backend that can never
+    // get more input (an exhausted script) throws here instead of letting the read hang.
+    virtual void starved() {}
 };
 
 }  // namespace ui

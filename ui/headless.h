@@ -45,6 +45,9 @@ public:
     void suspend() override;
     void resume() override;
     int key_no_echo() override;
+    void changed(const Screen& screen) override;
+    int wait_cap_ms() const override;
+    void starved() override;
 
 private:
     std::deque<InputEvent> script_;
@@ -53,6 +56,7 @@ private:
     int bells_ = 0;
     int display_class_;
     bool suspended_ = false;
+    int starved_rounds_ = 0;
 };
 
 // A blocking key read that finds the script exhausted (and no idle hook adding input) would

@@ -19,6 +19,9 @@ extern int v_normal;         // attribute on screen at start
 extern int v_real_row;       // cursor, absolute
 extern int v_real_col;
 extern int w_trow;           // top row of the current window
+extern int w_lcol;           // its left column, bottom row and right column (absolute)
+extern int w_brow;
+extern int w_rcol;
 extern const int v_std_esc[];  // escape keys of the pop-up lists: Esc alone, 0-terminated
 
 // One item of a drop-down box. Empty text: a separator. Negative mrc: shown, not selectable.
@@ -65,6 +68,7 @@ void vRefresh();                 // shows the screen now (the kit also does so b
 void vWindowSetDefaults(int rules);
 int vWindowAdd(int top, int left, int bottom, int right);  // window number, 0 on failure
 void vWindowSetRules(int w, int rules);                     // 0x8A: double border
+void vWindowSetAttr(int w, int attr);  // border and blank inside; v_normal until set
 void vWindowGoto(int w);
 void vWindowDelete(int w);
 void vWindowSave(int w);  // 0: the whole screen and the cursor

@@ -1,0 +1,17 @@
+// Code page 437, the PC's character set, as Unicode: shared by the terminal backend, which
+// shows it, and the headless one, which reads the screen back as text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+char32_t cp437_to_unicode(uint8_t ch);
+// The code page 437 byte for a Unicode character, -1 when the code page has none. Used for
+// typed characters, so control characters map to themselves.
+int unicode_to_cp437(char32_t u);
+void append_utf8(std::string& out, char32_t u);
+std::string cp437_utf8(uint8_t ch);
+
+}  // namespace ui
