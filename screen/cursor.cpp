@@ -4,6 +4,8 @@
 // them on one row, and the moves must still come back.
 #include "screen/cursor.h"
 
+#include <algorithm>
+
 #include "screen/paint.h"
 #include "screen/state.h"
 #include "ui/kit.h"
@@ -18,7 +20,7 @@ static void mark(int fldnum, char right, char left, int select)
     if (!field_shown(fldnum)) return;
     const screen_field_struct& f = *field_at(fldnum);
     int cursor_attr = attr(template_ptr->video.v_cursor);
-    int right_col = f.fc + f.fl;
+    int right_col = f.fc + std::max<int>(f.fl, 0);
     if (right_col >= 0 && right_col < v_cols) PutChAttr(f.fr, right_col, cursor_attr, right);
     displayfield(fldnum, select);
     if (f.fc >= 1)
