@@ -1,0 +1,101 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The real name of `component` inside `dir`, or an empty string when nothing matches.
+std::string find_ignoring_case(const std::string& dir, const std::string& component)
+{
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr)
+        return std::string();
+    std::string best;
+    while (struct dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, component.c_str()) != 0)
+            continue;
+        if (best.empty() || std::string(e->d_name) < best)
+            best = e->d_name;
+    }
+    closedir(d);
+    return best;
+}
+
+std::vector<std::string> split(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
+std::string dos_resolve(const char* name)
+{
+    if (name == nullptr)
+        return std::string();
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    bool absolute = !path.empty() && path[0] == '/';
+    std::string result = absolute ? "/" : "";
+    bool matching = true;  // once a component is missing nothing below it can exist
+    for (const std::string& part : split(path)) {
+        std::string dir = result;
+        std::string chosen = part;
+        if (matching && part != "." && part != ".." && !exists(dir + part)) {
+            std::string real = find_ignoring_case(dir, part);
+            if (real.empty())
+                matching = false;
+            else
+                chosen = real;
+        }
+        result += chosen;
+        result += '/';
+    }
+    if (!result.empty() && result != "/")
+        result.pop_back();
+    return result;
+}
+
+FILE* dos_fopen(const char* name, const char* mode)
+{
+    if (name == nullptr || mode == nullptr || *name == '\0')
+        return nullptr;
+    std::string host_mode;
+    for (const char* m = mode; *m; m++)
+        if (*m != 't')
+            host_mode += *m;
+    std::string path = dos_resolve(name);
+    if (host_mode[0] == 'r') {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return nullptr;
+        }
+    }
+    return std::fopen(path.c_str(), host_mode.c_str());
+}

@@ -1,0 +1,17 @@
+// DOS file names on a Linux file system. DOS names are case-insensitive and may use '\' as the
+// separator; the program upper-cases the names it completes, so opening finds an existing file
+// whose name matches ignoring case, one path component at a time.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The host path for a DOS name: '\' becomes '/', and each component that exists under some
+// case is replaced by its real name (an exact match first, else the first case-insensitive
+// match in byte order). Components from the first one that matches nothing on are kept as
+// given, so a new file is created under the name as completed.
+std::string dos_resolve(const char* name);
+
+// fopen on the resolved name. Modes as in C ("r", "rb", "w", "wb", ...; a 't' is dropped, the
+// host makes no line-end translation). A directory is never opened for reading.
+FILE* dos_fopen(const char* name, const char* mode);

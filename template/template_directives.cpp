@@ -1,0 +1,207 @@
+// The directive lines: colours, value lists, ranges and lengths. Each directive acts in the
+// pass that needs it: lengths and list memory while sizing, everything that writes into the
+// arrays or the attribute set while loading.
+#include <cstring>
+
+#include "template/template.h"
+#include "template/template_alloc.h"
+#include "template/template_loader.h"
+
+using namespace template_module;
+
+static char xvt[max_valid_pairs][value_size];  // the list being read
+static int16_t xvv[max_valid_pairs];
+
+enum class directive { video, color, valid, range, length };
+
+struct directive_entry {
+    const char* keyword;
+    directive kind;
+    int8_t video_struct::*attribute;
+};
+
+static const directive_entry directives[] = {
+    {"@VIDEO", directive::video, nullptr},
+    {"@COLORLIT", directive::color, &video_struct::v_literal},
+    {"@COLOROUT", directive::color, &video_struct::v_output},
+    {"@COLORGET", directive::color, &video_struct::v_input},
+    {"@COLORACT", directive::color, &video_struct::v_input_selected},
+    {"@COLORMES", directive::color, &video_struct::v_message},
+    {"@COLORKEY", directive::color, &video_struct::v_command_keys},
+    {"@COLORCUR", directive::color, &video_struct::v_cursor},
+    {"@VALID", directive::valid, nullptr},
+    {"@RANGE", directive::range, nullptr},
+    {"@LENGTH", directive::length, nullptr},
+};
+
+static int16_t first_number()
+{
+    int16_t value;
+    parse_number(temdata, &value);
+    return value;
+}
+
+static void processvideo(int tempmode)
+{
+    if (tempmode != tempmode_loading)
+        return;
+    video_mode = first_number();
+    if (video_mode != 0 && video_mode != 1)
+        video_mode = display_class != 0 ? 1 : 0;
+    set_default_attributes();
+}
+
+static void processcolor(int tempmode, int8_t video_struct::*attribute)
+{
+    if (tempmode != tempmode_loading)
+        return;
+    template_ptr->video.*attribute = static_cast<int8_t>(first_number() & 0xFF);
+}
+
+static void processrange(int tempmode)
+{
+    if (tempmode != tempmode_loading)
+        return;
+    int16_t low, high;
+    const char* p = parse_number(temdata, &low);
+    parse_number(p, &high);
+    screen_field_struct& f = template_ptr->fsa[current_field];
+    f.fmn = low;
+    f.fmx = high;
+}
+
+static void processlength(int tempmode)
+{
+    int16_t length = first_number();
+    if (currentdot == 5) {
+        template_ptr->patch_lng = length;
+        if (tempmode == tempmode_sizing && length > largest_patch_lng)
+            largest_patch_lng = length;
+    } else if (currentdot == 6) {
+        template_ptr->dump_req_lng = length;
+    }
+}
+
+// Reads one value and name pair at or after ptr; returns where the next pair starts, or null
+// at the end of the list. A "-" right after the name's closing quote carries the list on to the
+// next line of the file, which the list consumes whole.
+static const char* parse_valid(const char* ptr, int16_t* value, char* text, bool* named)
+{
+    ptr = parse_number(ptr, value);
+    ptr = parse_string(ptr, text, value_size, named);
+    if (*ptr == '-')
+        return read_template_line(template_file, temdata) ? temdata : nullptr;
+    if (*ptr == ',')
+        return ptr;
+    return nullptr;
+}
+
+// Reads the pairs into the scratch tables and returns how many were kept. A pair without a
+// quoted name is dropped, and pairs past the 150th are read (so a list continued over more
+// lines is consumed whole in both passes) but not kept.
+static int read_valid_pairs(const char* p)
+{
+    int xvn = 0;
+    while (p != nullptr) {
+        int16_t value;
+        char name[value_size];
+        bool named = false;
+        p = parse_valid(p, &value, name, &named);
+        if (!named || xvn == max_valid_pairs)
+            continue;
+        xvv[xvn] = value;
+        std::memcpy(xvt[xvn], name, value_size);
+        xvn++;
+    }
+    return xvn;
+}
+
+static void count_list_memory(int xvn)
+{
+    size_t bytes = sizeof(valid_struct) + (static_cast<size_t>(xvn) + 1) * sizeof(char*) +
+                   static_cast<size_t>(xvn) * sizeof(int16_t);
+    for (int i = 0; i < xvn; i++)
+        bytes += std::strlen(xvt[i]) + 1;
+    // The count is 16-bit; a template needing more only makes the probe ask for the most it can.
+    size_t total = template_ptr->memory_needed + bytes;
+    template_ptr->memory_needed = static_cast<uint16_t>(total > UINT16_MAX ? UINT16_MAX : total);
+}
+
+static valid_struct* build_list(int xvn)
+{
+    valid_struct* list = static_cast<valid_struct*>(template_alloc(sizeof(valid_struct)));
+    if (list == nullptr)
+        return nullptr;
+    list->vt = static_cast<char**>(template_alloc((static_cast<size_t>(xvn) + 1) * sizeof(char*)));
+    list->vv = static_cast<int16_t*>(template_alloc(static_cast<size_t>(xvn) * sizeof(int16_t)));
+    if (list->vt == nullptr || list->vv == nullptr) {
+        free_valid_list(list);
+        return nullptr;
+    }
+    for (int i = 0; i < xvn; i++) {
+        size_t len = std::strlen(xvt[i]);
+        char* name = static_cast<char*>(template_alloc(len + 1));
+        if (name == nullptr) {
+            free_valid_list(list);
+            return nullptr;
+        }
+        std::memcpy(name, xvt[i], len + 1);
+        list->vt[i] = name;
+        list->vv[i] = xvv[i];
+        list->vn = static_cast<int16_t>(i + 1);
+    }
+    list->vt[xvn] = nullptr;
+    return list;
+}
+
+static void processvalid(int tempmode)
+{
+    int16_t xvr, xvc, xvf;
+    const char* p = parse_number(temdata, &xvr);
+    p = parse_number(p, &xvc);
+    p = parse_number(p, &xvf);
+    int xvn = xvf == 0 ? read_valid_pairs(p) : 0;
+    if (tempmode == tempmode_sizing) {
+        if (xvn > 0)
+            count_list_memory(xvn);
+        return;
+    }
+    screen_field_struct& f = template_ptr->fsa[current_field];
+    // A second @VALID for a field replaces the first; the list it owned goes back now.
+    if (f.fvf == 0)
+        free_valid_list(f.fv);
+    f.fv = nullptr;
+    if (xvn > 0) {
+        f.fv = build_list(xvn);
+        if (f.fv == nullptr)
+            storage_failed = true;
+    }
+    f.fvr = static_cast<int8_t>(xvr);
+    f.fvc = static_cast<int8_t>(xvc);
+    f.fvf = xvf;
+}
+
+namespace template_module {
+
+void processat(int tempmode)
+{
+    char keyword[10];
+    int n = 0;
+    for (const char* p = temdata; *p != '\0' && *p != ' ' && *p != '\n' && n < 9; p++)
+        keyword[n++] = *p;
+    keyword[n] = '\0';
+    for (const directive_entry& e : directives) {
+        if (std::strcmp(keyword, e.keyword) != 0)
+            continue;
+        switch (e.kind) {
+        case directive::video: processvideo(tempmode); break;
+        case directive::color: processcolor(tempmode, e.attribute); break;
+        case directive::valid: processvalid(tempmode); break;
+        case directive::range: processrange(tempmode); break;
+        case directive::length: processlength(tempmode); break;
+        }
+        return;
+    }
+}
+
+}  // namespace template_module

@@ -1,0 +1,401 @@
+// The template loader without its window: two passes over the file, one to size every array,
+// one to fill them, with the allocation and a memory probe in between.
+#include <cstdio>
+#include <cstring>
+
+#include "patch/appendext.h"
+#include "platform/dos_files.h"
+#include "template/template.h"
+#include "template/template_alloc.h"
+#include "template/template_loader.h"
+
+namespace template_module {
+
+template_struct* template_ptr = nullptr;
+FILE* template_file = nullptr;
+char temdata[temdata_size];
+int16_t currentdot = 0;
+int16_t current_field = 0;
+int display_class = 1;
+int16_t largest_patch_lng = 0;
+bool storage_failed = false;
+
+}  // namespace template_module
+
+using namespace template_module;
+
+static void (*progress_line)(const char* line) = nullptr;
+static int16_t l = 0;  // last literal, layout entry and dump request entry stored
+static int16_t r = 0;
+static int16_t d = 0;
+static char prompt[text_size];
+
+static const char dotliterals[] = ".LITERALS\n";
+static const char dotfields[] = ".FIELDS\n";
+static const char dotmessages[] = ".MESSAGES\n";
+static const char dotfile[] = ".FILE\n";
+static const char dotrecord[] = ".RECORD\n";
+static const char dotdumpreq[] = ".DUMPREQ\n";
+
+struct section_entry {
+    const char* keyword;
+    const char* progress;
+};
+static const section_entry sections[] = {
+    {dotliterals, "   Processing Literals..."},
+    {dotfields, "   Processing Fields..."},
+    {dotmessages, "   Processing Messages..."},
+    {dotfile, "   Processing File..."},
+    {dotrecord, "   Processing Record..."},
+    {dotdumpreq, "   Processing Dump Request..."},
+};
+
+static void write_progress(const char* line)
+{
+    if (progress_line != nullptr)
+        progress_line(line);
+}
+
+// Counts are 16-bit; a file with more lines than that simply has its extra lines dropped.
+static void count_line(int16_t& count)
+{
+    if (count < INT16_MAX)
+        count++;
+}
+
+static void zero_counts(template_struct* tp)
+{
+    tp->lcnt = tp->fcnt = tp->mcnt = tp->rcnt = tp->dcnt = 0;
+    tp->patch_capacity = 0;
+}
+
+static int opentemplate()
+{
+    char line[80];
+    if (!appendext(template_ptr->template_file_name, name_size, "TEM")) {
+        std::snprintf(line, sizeof line, "Template file name %.*s is too long.", name_size - 1,
+                      template_ptr->template_file_name);
+        write_progress(line);
+        return 0;
+    }
+    template_file = dos_fopen(template_ptr->template_file_name, "r");
+    if (template_file == nullptr) {
+        std::snprintf(line, sizeof line, "Can't open template file %s.",
+                      template_ptr->template_file_name);
+        write_progress(line);
+        return 0;
+    }
+    return 1;
+}
+
+static void closetemplate()
+{
+    if (template_file != nullptr)
+        std::fclose(template_file);
+    template_file = nullptr;
+}
+
+static void processdot(int tempmode)
+{
+    currentdot = 0;
+    for (int i = 0; i < 6; i++) {
+        if (std::strcmp(temdata, sections[i].keyword) != 0)
+            continue;
+        currentdot = static_cast<int16_t>(i + 1);
+        if (tempmode == tempmode_loading)
+            write_progress(sections[i].progress);
+        return;
+    }
+}
+
+static void processliteral()
+{
+    scanned_items it;
+    scan_items(temdata, "u,u,t", it);
+    if (it.count < 3 || l >= template_ptr->lcnt)
+        return;
+    literal_struct& lit = template_ptr->lsa[++l];
+    lit.lr = static_cast<int8_t>(it.numbers[0] - 1);
+    lit.lc = static_cast<int8_t>(it.numbers[1] - 1);
+    std::memcpy(lit.lt, it.text, sizeof lit.lt);
+}
+
+static void processfield()
+{
+    scanned_items it;
+    scan_items(temdata, "u,u,u,c,u,u,u,u,u", it);
+    int16_t number = it.numbers[0];
+    if (it.count < 6 || number < 1 || number > template_ptr->fcnt)
+        return;
+    current_field = number;
+    screen_field_struct& f = template_ptr->fsa[number];
+    // A field given twice takes the later line; the list the earlier one owned goes back now.
+    if (f.fvf == 0)
+        free_valid_list(f.fv);
+    f.fr = static_cast<int8_t>(it.numbers[1] - 1);
+    f.fc = static_cast<int8_t>(it.numbers[2] - 1);
+    f.ft = static_cast<int8_t>(it.letters[0]);
+    int16_t length = it.numbers[3];
+    f.fl = length < 0 ? 0 : length > max_field_length ? max_field_length : length;
+    f.fp1 = it.numbers[4];
+    f.fp2 = it.count >= 7 ? it.numbers[5] : 0;
+    f.fmn = it.count >= 8 ? it.numbers[6] : 0;
+    f.fmx = it.count >= 9 ? it.numbers[7] : 0;
+    f.fvf = 0;
+    f.fv = nullptr;
+}
+
+static void processmessage()
+{
+    scanned_items it;
+    scan_items(temdata, "u,t", it);
+    int16_t number = it.numbers[0];
+    if (it.count < 2 || number < 1 || number > template_ptr->mcnt)
+        return;
+    std::memcpy(template_ptr->msa[number].mt, it.text, sizeof template_ptr->msa[number].mt);
+}
+
+static void processfile()
+{
+    scanned_items it;
+    scan_items(temdata, "u,s", it);
+    if (it.count >= 1)
+        template_ptr->patch_lng = it.numbers[0];
+    if (it.count >= 2) {
+        std::memcpy(template_ptr->default_extension, it.text, extension_size - 1);
+        template_ptr->default_extension[extension_size - 1] = '\0';
+    }
+}
+
+static void processrecord()
+{
+    scanned_items it;
+    scan_items(temdata, "u,cc,u,u,u,u,u", it);
+    if (it.count < 5 || it.numbers[0] < 0 || r >= template_ptr->rcnt)
+        return;
+    record_field_struct& e = template_ptr->rsa[++r];
+    e.ro = it.numbers[0];
+    e.rt[0] = it.letters[0];
+    e.rt[1] = it.letters[1];
+    e.rt[2] = '\0';
+    e.rl = it.numbers[1];
+    e.rd1 = it.numbers[2];
+    e.rd2 = it.count >= 6 ? it.numbers[3] : 0;
+    e.rd3 = it.count >= 7 ? it.numbers[4] : 0;
+    e.rd4 = it.count >= 8 ? it.numbers[5] : 0;
+}
+
+static void processdumpreq()
+{
+    if (d >= template_ptr->dcnt)
+        return;
+    dump_req_struct& e = template_ptr->dsa[++d];
+    const char* p = parse_number(temdata, &e.dof);
+    if (*p != '\0')
+        p++;  // the comma
+    for (int i = 0; i < 2 && *p != '\0'; i++)
+        e.dt[i] = *p++;
+    p = parse_number(p, &e.dl);
+    if (std::strcmp(e.dt, "CO") == 0) {
+        parse_number(p, &e.dnum);
+        return;
+    }
+    if (std::strcmp(e.dt, "CS") == 0) {
+        p = parse_number(p, &e.dd1);
+        p = parse_number(p, &e.dd2);
+        p = parse_number(p, &e.dd3);
+        parse_number(p, &e.dd4);
+        return;
+    }
+    p = parse_string(p, prompt, text_size);
+    size_t len = std::strlen(prompt);
+    e.dp = static_cast<char*>(template_alloc(len + 1));
+    if (e.dp == nullptr) {
+        storage_failed = true;
+        return;
+    }
+    std::memcpy(e.dp, prompt, len + 1);
+    p = parse_number(p, &e.dd1);
+    parse_number(p, &e.dd2);
+}
+
+static void size_file_line()
+{
+    scanned_items it;
+    scan_items(temdata, "u,s", it);
+    if (it.count >= 1 && it.numbers[0] > largest_patch_lng)
+        largest_patch_lng = it.numbers[0];
+}
+
+// The highest number that begins a data line and is followed directly by its comma.
+static void size_numbered_line(int16_t& count)
+{
+    scanned_items it;
+    scan_items(temdata, "u,", it);
+    if (it.complete && it.numbers[0] > count)
+        count = it.numbers[0];
+}
+
+static void processtemdata(int tempmode)
+{
+    template_struct* tp = template_ptr;
+    bool sizing = tempmode == tempmode_sizing;
+    switch (currentdot) {
+    case 1:
+        if (sizing) count_line(tp->lcnt); else processliteral();
+        break;
+    case 2:
+        if (sizing) size_numbered_line(tp->fcnt); else processfield();
+        break;
+    case 3:
+        if (sizing) size_numbered_line(tp->mcnt); else processmessage();
+        break;
+    case 4:
+        if (sizing) size_file_line(); else processfile();
+        break;
+    case 5:
+        if (sizing) count_line(tp->rcnt); else processrecord();
+        break;
+    case 6:
+        if (sizing) count_line(tp->dcnt); else processdumpreq();
+        break;
+    default:
+        break;
+    }
+}
+
+static void alloc_load_template(int tempmode)
+{
+    currentdot = 0;
+    while (!storage_failed && read_template_line(template_file, temdata)) {
+        switch (temdata[0]) {
+        case '\0':
+        case ' ':
+        case ';':
+            break;
+        case '.':
+            processdot(tempmode);
+            break;
+        case '@':
+            processat(tempmode);
+            break;
+        default:
+            processtemdata(tempmode);
+            break;
+        }
+    }
+}
+
+static void report_no_storage(template_struct* tp)
+{
+    release_template_storage(tp);
+    zero_counts(tp);
+    write_progress("");
+    write_progress("Unable to allocate template storage.");
+}
+
+template <typename T>
+static bool alloc_array(T*& array, int16_t count)
+{
+    array = static_cast<T*>(template_alloc((static_cast<size_t>(count) + 1) * sizeof(T)));
+    return array != nullptr;
+}
+
+static int alloctemplate()
+{
+    template_struct* tp = template_ptr;
+    tp->lcnt = tp->fcnt = tp->mcnt = tp->rcnt = tp->dcnt = 0;
+    tp->patch_lng = tp->dump_req_lng = 0;
+    tp->memory_needed = 0;
+    largest_patch_lng = 0;
+    storage_failed = false;
+    write_progress("Allocating memory... ");
+    alloc_load_template(tempmode_sizing);
+
+    // The .FILE length and the .RECORD length should agree; when they do not, the image takes
+    // the longer, so that patch_lng never reaches past it whichever of them ends up in it.
+    int16_t capacity = largest_patch_lng > tp->patch_lng ? largest_patch_lng : tp->patch_lng;
+    if (capacity < 0)
+        capacity = 0;
+    bool ok = alloc_array(tp->lsa, tp->lcnt) && alloc_array(tp->fsa, tp->fcnt) &&
+              alloc_array(tp->msa, tp->mcnt) && alloc_array(tp->rsa, tp->rcnt) &&
+              alloc_array(tp->dsa, tp->dcnt);
+    if (ok) {
+        tp->patch_ptr = static_cast<uint8_t*>(template_alloc(static_cast<size_t>(capacity)));
+        ok = tp->patch_ptr != nullptr;
+    }
+    if (ok && tp->dump_req_lng > 0) {
+        tp->dump_req_ptr =
+            static_cast<uint8_t*>(template_alloc(static_cast<size_t>(tp->dump_req_lng)));
+        ok = tp->dump_req_ptr != nullptr;
+    }
+    if (ok) {
+        // The value lists come one by one in the loading pass; one block of their total size
+        // now says whether they are likely to fit.
+        void* probe = template_alloc(tp->memory_needed);
+        ok = probe != nullptr;
+        template_free(probe);
+    }
+    if (!ok) {
+        report_no_storage(tp);
+        return 0;
+    }
+    tp->patch_capacity = capacity;
+    write_progress("");
+    // Every array came zeroed from template_alloc: all positions are already empty.
+    std::rewind(template_file);
+    return 1;
+}
+
+static void resolve_shared_lists(template_struct* tp)
+{
+    for (int i = 1; i <= tp->fcnt; i++) {
+        screen_field_struct& f = tp->fsa[i];
+        if (f.fvf > 0 && f.fvf <= tp->fcnt)
+            f.fv = tp->fsa[f.fvf].fv;
+    }
+}
+
+static int loadtemplate()
+{
+    template_struct* tp = template_ptr;
+    int16_t sized_dump_req_lng = tp->dump_req_lng;
+    inittemplate(display_class);
+    d = r = l = 0;
+    current_field = 0;
+    alloc_load_template(tempmode_loading);
+    if (storage_failed) {
+        report_no_storage(tp);
+        return 0;
+    }
+    resolve_shared_lists(tp);
+    // Both passes read the same lines, so the lengths agree with what was allocated unless
+    // the file changed in between; the buffers must hold them either way.
+    if (tp->patch_lng > tp->patch_capacity)
+        tp->patch_lng = tp->patch_capacity;
+    if (tp->dump_req_lng > sized_dump_req_lng)
+        tp->dump_req_lng = sized_dump_req_lng;
+    // A length written above 32767 reads as negative; as a byte count it means nothing.
+    if (tp->patch_lng < 0)
+        tp->patch_lng = 0;
+    if (tp->dump_req_lng < 0)
+        tp->dump_req_lng = 0;
+    return 1;
+}
+
+int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
+                           int display)
+{
+    template_ptr = tp;
+    progress_line = progress;
+    display_class = display;
+    storage_failed = false;
+    tp->template_loaded = 0;
+    if (opentemplate()) {
+        if (alloctemplate() && loadtemplate())
+            tp->template_loaded = 1;
+        closetemplate();
+    }
+    progress_line = nullptr;
+    return tp->template_loaded;
+}

@@ -1,0 +1,35 @@
+// State and steps the loader's files share: the line loop and the section lines
+// (template_loader.cpp), the directives (template_directives.cpp), the defaults of the record
+// (template_data.cpp) and the release (template_release.cpp). Not for other modules.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "template/template_scan.h"
+#include "template/template_struct.h"
+
+namespace template_module {
+
+extern template_struct* template_ptr;  // the record handed to the last entry point
+extern FILE* template_file;            // open while a load runs
+extern char temdata[temdata_size];     // the line being handled
+extern int16_t currentdot;             // section: 0 none, 1 .LITERALS ... 6 .DUMPREQ
+extern int16_t current_field;          // field of the last accepted field line
+extern int16_t video_mode;             // 0 monochrome set, otherwise colour
+extern int display_class;              // the display the load is for: 0 monochrome
+extern int16_t largest_patch_lng;      // longest image any line of the sizing pass asked for
+extern bool storage_failed;            // an allocation of the loading pass was refused
+
+constexpr int tempmode_sizing = 0;
+constexpr int tempmode_loading = 1;
+
+void inittemplate(int display);
+void processat(int tempmode);
+
+// Gives back one owned value list with its names.
+void free_valid_list(valid_struct* list);
+// Gives back every allocation hanging off the record and sets the pointers to null.
+void release_template_storage(template_struct* tp);
+
+}  // namespace template_module

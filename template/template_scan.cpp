@@ -1,0 +1,144 @@
+#include "template/template_scan.h"
+
+#include <cstring>
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_white(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Numbers are 16-bit values whatever the file says, so the digits are folded in modulo 2^16.
+const char* read_digits(const char* p, int16_t* val)
+{
+    uint16_t v = 0;
+    while (is_digit(*p)) {
+        v = static_cast<uint16_t>(v * 10u + static_cast<uint16_t>(*p - '0'));
+        p++;
+    }
+    *val = static_cast<int16_t>(v);
+    return p;
+}
+
+}  // namespace
+
+bool read_template_line(FILE* file, char line[temdata_size])
+{
+    int n = 0;
+    while (n < max_line_read) {
+        int c = getc_unlocked(file);
+        if (c == EOF)
+            break;
+        if (c == 0x1A) {
+            // DOS editors close a text file with Ctrl-Z; text mode reads it as the end.
+            std::fseek(file, 0, SEEK_END);
+            break;
+        }
+        if (c == '\r') {
+            int next = getc_unlocked(file);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                ungetc(next, file);
+        }
+        line[n++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    line[n] = '\0';
+    return n > 0;
+}
+
+const char* parse_number(const char* ptr, int16_t* val)
+{
+    while (*ptr != '\0' && !is_digit(*ptr))
+        ptr++;
+    if (*ptr == '\0') {
+        *val = 0;
+        return ptr;
+    }
+    return read_digits(ptr, val);
+}
+
+const char* parse_string(const char* ptr, char* text, int size, bool* found)
+{
+    int n = 0;
+    while (*ptr != '\0' && *ptr != '"')
+        ptr++;
+    if (found)
+        *found = *ptr == '"';
+    if (*ptr == '"') {
+        ptr++;
+        while (*ptr != '\0' && *ptr != '"' && *ptr != '\n') {
+            if (n < size - 1)
+                text[n++] = *ptr;
+            ptr++;
+        }
+        if (*ptr == '"')
+            ptr++;
+    }
+    if (size > 0)
+        text[n] = '\0';
+    return ptr;
+}
+
+void scan_items(const char* line, const char* pattern, scanned_items& out)
+{
+    std::memset(&out, 0, sizeof out);
+    const char* p = line;
+    int numbers = 0;
+    int letters = 0;
+    for (const char* f = pattern; *f != '\0'; f++) {
+        switch (*f) {
+        case 'u':
+            while (is_blank(*p))
+                p++;
+            if (!is_digit(*p) || numbers == 9)
+                return;
+            p = read_digits(p, &out.numbers[numbers++]);
+            break;
+        case 'c':
+            if (*p == '\0' || letters == 2)
+                return;
+            out.letters[letters++] = *p++;
+            break;
+        case 't': {
+            if (*p != '"' || p[1] == '"' || p[1] == '\0')
+                return;
+            p++;
+            int n = 0;
+            while (*p != '\0' && *p != '"') {
+                if (n < text_size - 1)
+                    out.text[n++] = *p;
+                p++;
+            }
+            out.text[n] = '\0';
+            break;
+        }
+        case 's': {
+            while (is_white(*p))
+                p++;
+            if (*p == '\0')
+                return;
+            int n = 0;
+            while (*p != '\0' && !is_white(*p)) {
+                if (n < text_size - 1)
+                    out.text[n++] = *p;
+                p++;
+            }
+            out.text[n] = '\0';
+            break;
+        }
+        default:
+            if (*p != *f)
+                return;
+            p++;
+            continue;  // a literal is not an item
+        }
+        out.count++;
+    }
+    out.complete = true;
+}
