@@ -1,0 +1,259 @@
+#include "shell_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "platform/pc.h"
+#include "shell/kelvo.h"
+#include "shell/shell.h"
+#include "template/template.h"
+#include "ui/keys.h"
+#include "ui/kit.h"
+
+namespace shell_test {
+
+const char* const example_template =
+    "; Example instrument: one voice, three parameters\n"
+    "@VIDEO 1\n"
+    "@COLORMES 31\n"
+    ".LITERALS\n"
+    "3,3,\"Voice name\"\n"
+    "5,3,\"Waveform\"\n"
+    "7,3,\"Cutoff\"\n"
+    ".FIELDS\n"
+    "1,3,20,A,10,1\n"
+    "2,5,20,D,1,2\n"
+    "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n"
+    "3,\"Noise\"\n"
+    "3,7,20,D,3,3,0,0,127\n"
+    ".MESSAGES\n"
+    "1,\"Name of the voice, 10 characters\"\n"
+    "2,\"Oscillator waveform\"\n"
+    "3,\"Filter cutoff, 0 to 127\"\n"
+    ".FILE\n"
+    "20,SYN\n"
+    ".RECORD\n"
+    "@LENGTH 20\n"
+    "0,CO,1,240\n"
+    "1,CO,1,125\n"
+    "2,A1,10,1\n"
+    "12,HX,1,2\n"
+    "13,HX,1,3\n"
+    "19,CO,1,247\n"
+    ".DUMPREQ\n"
+    "@LENGTH 5\n"
+    "0,CO,1,240\n"
+    "1,CO,1,125\n"
+    "2,CO,1,16\n"
+    "3,HX,1,\"Voice number\",0,0\n"
+    "4,CO,1,247\n";
+
+std::vector<unsigned char> example_patch(const std::string& name10, int wave, int cutoff)
+{
+    std::vector<unsigned char> image(20, 0);
+    image[0] = 0xF0;
+    image[1] = 0x7D;
+    for (size_t i = 0; i < 10; ++i)
+        image[2 + i] = i < name10.size() ? static_cast<unsigned char>(name10[i]) : ' ';
+    image[12] = static_cast<unsigned char>(wave);
+    image[13] = static_cast<unsigned char>(cutoff);
+    image[19] = 0xF7;
+    return image;
+}
+
+Step keys(std::initializer_list<int> codes)
+{
+    Step s;
+    for (int c : codes) {
+        ui::InputEvent e;
+        e.kind = ui::InputEvent::key_press;
+        e.key = c;
+        s.push_back(e);
+    }
+    return s;
+}
+
+Step text(const std::string& typed)
+{
+    Step s;
+    for (char c : typed) {
+        ui::InputEvent e;
+        e.kind = ui::InputEvent::key_press;
+        e.key = static_cast<unsigned char>(c);
+        s.push_back(e);
+    }
+    return s;
+}
+
+Step click(int row, int col)
+{
+    ui::InputEvent e;
+    e.kind = ui::InputEvent::left_click;
+    e.row = row;
+    e.col = col;
+    return Step{e};
+}
+
+Step operator+(Step a, const Step& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Step quit()
+{
+    return keys({key::f3, key::enter});
+}
+
+Step load_example()
+{
+    return keys({key::f7}) + text("example") + keys({key::enter});
+}
+
+Step open(const std::string& name)
+{
+    return keys({key::f9}) + text(name) + keys({key::enter});
+}
+
+bool Shot::shows(const std::string& s) const
+{
+    return row_of(s) >= 0;
+}
+
+int Shot::row_of(const std::string& s) const
+{
+    for (size_t r = 0; r < lines.size(); ++r) {
+        if (lines[r].find(s) != std::string::npos)
+            return static_cast<int>(r);
+    }
+    return -1;
+}
+
+void ScriptedBackend::load(std::vector<Step> steps)
+{
+    steps_ = std::move(steps);
+    next_ = 0;
+    shots_.clear();
+    give_next_step();
+}
+
+bool ScriptedBackend::give_next_step()
+{
+    if (next_ >= steps_.size())
+        return false;
+    if (next_ > 0)
+        shots_.push_back(Shot{lines(), bells(), the_template.template_loaded,
+                              the_template.patch_loaded, the_template.patch_changed,
+                              the_template.template_file_name, the_template.patch_file_name});
+    for (const ui::InputEvent& e : steps_[next_]) {
+        if (e.kind == ui::InputEvent::key_press)
+            push_key(e.key);
+        else
+            push_click(e.row, e.col, e.kind == ui::InputEvent::right_click);
+    }
+    ++next_;
+    return true;
+}
+
+void ScriptedBackend::starved()
+{
+    if (pending() == 0 && give_next_step())
+        return;
+    HeadlessBackend::starved();
+}
+
+int ScriptedBackend::key_no_echo()
+{
+    if (pending() == 0)
+        give_next_step();
+    return HeadlessBackend::key_no_echo();
+}
+
+void ShellTest::SetUp()
+{
+    char pattern[] = "/tmp/kelvo_shell_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    old_cwd_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    {
+        std::ofstream t(dir + "/example.tem");
+        t << example_template;
+    }
+    if (const char* c = std::getenv("COMSPEC")) {
+        had_comspec_ = true;
+        old_comspec_ = c;
+    }
+    setenv("COMSPEC", "/bin/true", 1);
+
+    pc::reset();
+    pc::use_virtual_clock();
+    vSetIdle(pc::idle);
+    vSetBackend(&backend);
+}
+
+void ShellTest::TearDown()
+{
+    if (the_template.template_loaded)
+        kT_free_template(&the_template);
+    vExit();
+    vSetBackend(nullptr);
+    vSetIdle(nullptr);
+    pc::reset();
+    if (had_comspec_)
+        setenv("COMSPEC", old_comspec_.c_str(), 1);
+    else
+        unsetenv("COMSPEC");
+    std::filesystem::current_path(old_cwd_);
+    std::filesystem::remove_all(dir);
+}
+
+int ShellTest::run(std::vector<Step> steps)
+{
+    backend.load(std::move(steps));
+    int code = -1;
+    try {
+        code = kelvo_run();
+    } catch (const ui::script_exhausted&) {
+        ADD_FAILURE() << "the editor wanted more input after " << backend.shots().size() + 1
+                      << " steps";
+    }
+    EXPECT_EQ(backend.steps_left(), 0u) << "the editor ended before the script did";
+    return code;
+}
+
+const Shot& ShellTest::shot(size_t i) const
+{
+    static const Shot none = [] {
+        Shot s;
+        s.lines.resize(25);
+        return s;
+    }();
+    if (i >= backend.shots().size()) {
+        ADD_FAILURE() << "no screen was kept before step " << i + 2;
+        return none;
+    }
+    return backend.shots()[i];
+}
+
+void ShellTest::write_file(const std::string& name, const std::vector<unsigned char>& bytes) const
+{
+    std::ofstream f(dir + "/" + name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<unsigned char> ShellTest::read_file(const std::string& name) const
+{
+    std::ifstream f(dir + "/" + name, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
+}
+
+bool ShellTest::file_exists(const std::string& name) const
+{
+    return std::filesystem::exists(dir + "/" + name);
+}
+
+}  // namespace shell_test

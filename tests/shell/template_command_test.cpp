@@ -1,0 +1,82 @@
+// F7: replacing the template, with the loader's window, and the refusals before anything is
+// released.
+#include "shell_fixture.h"
+
+#include "shell/shell.h"
+#include "ui/keys.h"
+
+namespace shell_test {
+namespace {
+
+using TemplateCommandTest = ShellTest;
+
+TEST_F(TemplateCommandTest, LoadsTheExampleAndShowsIt)
+{
+    run({keys({key::f7}), text("example") + keys({key::enter}), keys({key::enter}), quit()});
+
+    EXPECT_TRUE(shot(0).shows("Template name [.TEM]:"));
+    EXPECT_TRUE(shot(0).shows("*NONE"));  // the current name is offered
+    EXPECT_TRUE(shot(1).shows("Allocating memory..."));
+    EXPECT_TRUE(shot(1).shows("   Processing Fields..."));
+    EXPECT_TRUE(shot(1).shows("Press any key to return."));
+
+    const Shot& shown = shot(2);
+    EXPECT_EQ(shown.lines[0].substr(0, 32), "Kelvo 2.00 - Generic File Editor");
+    EXPECT_EQ(shown.lines[0].substr(34, 21), "Template: EXAMPLE.TEM");
+    EXPECT_EQ(shown.lines[0].substr(59, 11), "File: *NONE");
+    EXPECT_EQ(shown.lines[2].substr(2, 10), "Voice name");
+    EXPECT_EQ(shown.lines[6].substr(2, 6), "Cutoff");
+    EXPECT_FALSE(shown.shows("Brass"));  // no fields until a patch comes
+    EXPECT_EQ(shown.template_loaded, 1);
+    EXPECT_EQ(shown.patch_loaded, 0);
+}
+
+TEST_F(TemplateCommandTest, AMissingTemplateLeavesNoneLoaded)
+{
+    run({load_example(), keys({key::enter}),
+         keys({key::f7}) + text("synth") + keys({key::enter}), keys({key::enter}),
+         keys({key::f9}), quit()});
+
+    EXPECT_TRUE(shot(2).shows("Can't open template file SYNTH.TEM."));
+    // Nothing is repainted: the old template is still on the screen, but no longer loaded, so
+    // the patch commands ring.
+    EXPECT_EQ(shot(3).lines, shot(1).lines);
+    EXPECT_EQ(shot(4).bells, shot(3).bells + 1);
+    EXPECT_EQ(shot(3).template_loaded, 0);
+    EXPECT_EQ(shot(3).template_file_name, "SYNTH.TEM");
+}
+
+TEST_F(TemplateCommandTest, EscAtThePromptChangesNothing)
+{
+    run({load_example(), keys({key::enter}), keys({key::f7}), keys({key::esc}),
+         keys({key::f7}), keys({key::esc}), quit()});
+    EXPECT_TRUE(shot(2).shows("EXAMPLE.TEM"));  // the current name is offered
+    EXPECT_EQ(shot(3).lines, shot(1).lines);
+    EXPECT_EQ(shot(3).template_loaded, 1);
+}
+
+TEST_F(TemplateCommandTest, ANameThatCannotFitIsRefusedBeforeTheOldTemplateGoes)
+{
+    // 16 characters and ".TEM" make 20, one more than a file name holds.
+    run({load_example(), keys({key::enter}),
+         keys({key::f7}) + text("abcdefghijklmnop") + keys({key::enter}), keys({key::enter}),
+         quit()});
+    EXPECT_TRUE(shot(2).shows("too long"));
+    EXPECT_EQ(shot(3).lines, shot(1).lines);
+    EXPECT_EQ(shot(3).template_loaded, 1);
+    EXPECT_EQ(shot(3).template_file_name, "EXAMPLE.TEM");
+}
+
+TEST_F(TemplateCommandTest, ReloadingKeepsAnOpenPatchFileOpen)
+{
+    write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
+    run({load_example(), keys({key::enter}), open("example"), load_example(),
+         keys({key::enter}), quit()});
+    EXPECT_EQ(shot(2).patch_loaded, 1);
+    EXPECT_EQ(shot(4).patch_loaded, 1);
+    EXPECT_EQ(shot(4).patch_file_name, "*NONE");
+    EXPECT_EQ(shot(4).template_loaded, 1);
+}
+
+}  // namespace
+}  // namespace shell_test
