@@ -1,0 +1,108 @@
+// The cost of loading a template against that of reading its file twice line by line, over
+// generated templates of growing size; the loader should grow linearly with the file.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "template/template.h"
+
+// A template with `n` fields, each with its literal, its message, a value list of eight names
+// over two lines, a layout entry; and a dump request with a prompt for every eighth field.
+static std::string generated_template(int n)
+{
+    std::string lit = ".LITERALS\n", fld = ".FIELDS\n", msg = ".MESSAGES\n";
+    std::string rec = ".RECORD\n@LENGTH " + std::to_string(n + 2) + "\n";
+    std::string req = ".DUMPREQ\n@LENGTH " + std::to_string(n / 8 + 2) + "\n0,CO,1,240\n";
+    for (int i = 1; i <= n; i++) {
+        std::string k = std::to_string(i);
+        int row = i % 23 + 2, col = (i / 23) % 4 * 20 + 1;
+        lit += std::to_string(row) + "," + std::to_string(col) + ",\"Parameter " + k + "\"\n";
+        fld += k + "," + std::to_string(row) + "," + std::to_string(col + 12) + ",D,3," + k +
+               ",0,0,127\n";
+        fld += "@VALID 5,40,0,0,\"Off\",1,\"Low\",2,\"Middle\",3,\"High\"-\n"
+               "4,\"Higher\",5,\"Highest\",6,\"Extreme\",7,\"Maximum " + k + "\"\n";
+        msg += k + ",\"Help text of parameter " + k + ", 0 to 127\"\n";
+        rec += std::to_string(i) + ",HX,1," + k + "\n";
+        if (i % 8 == 0)
+            req += std::to_string(i / 8) + ",HX,1,\"Value of group " + k + "\",0,127\n";
+    }
+    rec += std::to_string(n + 1) + ",CO,1,247\n";
+    req += std::to_string(n / 8 + 1) + ",CO,1,247\n";
+    return "; generated\n@VIDEO 1\n" + lit + fld + msg + ".FILE\n" + std::to_string(n + 2) +
+           ",GEN\n" + rec + req;
+}
+
+static std::string template_named(int n)
+{
+    std::string name = "G" + std::to_string(n) + ".TEM";
+    if (!std::filesystem::exists(name)) {
+        FILE* f = std::fopen(name.c_str(), "wb");
+        std::string text = generated_template(n);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    return name;
+}
+
+static void BM_LoadTemplate(benchmark::State& state)
+{
+    std::string name = template_named(static_cast<int>(state.range(0)));
+    auto bytes = static_cast<int64_t>(std::filesystem::file_size(name));
+    for (auto _ : state) {
+        template_struct t;
+        std::memset(&t, 0, sizeof t);
+        std::strcpy(t.template_file_name, name.c_str());
+        if (!kT_load_template_quiet(&t, nullptr, 1)) {
+            state.SkipWithError("template did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(t.fsa);
+        kT_free_template(&t);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetComplexityN(state.range(0));
+}
+
+static void BM_TwoPlainReads(benchmark::State& state)
+{
+    std::string name = template_named(static_cast<int>(state.range(0)));
+    auto bytes = static_cast<int64_t>(std::filesystem::file_size(name));
+    char line[101];
+    for (auto _ : state) {
+        FILE* f = std::fopen(name.c_str(), "r");
+        size_t lines = 0;
+        for (int pass = 0; pass < 2; pass++) {
+            while (std::fgets(line, sizeof line, f))
+                lines++;
+            std::rewind(f);
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_LoadTemplate)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
+BENCHMARK(BM_TwoPlainReads)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
+
+// The generated templates live in a directory of their own, so their names stay short.
+int main(int argc, char** argv)
+{
+    char dir[] = "/tmp/kelvo_bench_XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return 1;
+    std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::current_path(back);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
