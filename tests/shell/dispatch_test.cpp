@@ -25,6 +25,17 @@ TEST_F(DispatchTest, WithoutATemplateOnlyItsFourCommandsAnswer)
     EXPECT_EQ(shot(1).template_loaded, 0);
 }
 
+TEST_F(DispatchTest, AFieldClickWithNoFieldsChangesNothing)
+{
+    // The click code also comes from a typed character 254, and from a click on a zone of a
+    // template that is gone.
+    write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
+    run({{}, keys({key::field_click}), load_example(), keys({key::enter}), open("example"),
+         load_example(), keys({key::enter}), click(2, 20), quit()});
+    EXPECT_EQ(shot(1).lines, shot(0).lines);
+    EXPECT_EQ(shot(7).template_loaded, 1);
+}
+
 TEST_F(DispatchTest, WithATemplateButNoPatchFileEditingKeysRing)
 {
     run({load_example(), keys({key::enter}),
