@@ -1,0 +1,21 @@
+// What the environment puts at the far end of the card's cable: KELVO_MIDI unset or "virtual"
+// the virtual instrument (its templates from KELVO_INSTRUMENT_DIR, else the working
+// directory), "none" no card at all, anything else the path of a real MIDI port.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "card/midi_port.h"
+
+namespace instrument {
+
+struct FarEnd {
+    bool card_present = true;
+    std::unique_ptr<card::MidiPort> port;  // null: the card's cable goes nowhere
+    std::string error;                     // one line for standard error, empty when all is well
+};
+
+FarEnd choose_far_end();
+
+}  // namespace instrument

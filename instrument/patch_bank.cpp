@@ -1,0 +1,199 @@
+#include "instrument/patch_bank.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "instrument/module_pointers.h"
+#include "instrument/sysex_math.h"
+#include "patch/patch.h"
+
+namespace instrument {
+
+namespace {
+
+// Rounds of new values for fields whose bytes came out above 7 bits before they are masked.
+constexpr int reroll_rounds = 4;
+
+bool code_is(const char (&rt)[3], const char* code)
+{
+    return rt[0] == code[0] && rt[1] == code[1] && rt[2] == '\0';
+}
+
+bool is_number_entry(const record_field_struct& e)
+{
+    return (code_is(e.rt, "HX") || code_is(e.rt, "HR")) && (e.rl == 1 || e.rl == 2);
+}
+
+bool inside(int offset, int count, int n) { return offset >= 0 && offset + count <= n; }
+
+// splitmix64: small, fast and the same on every machine.
+struct Generator {
+    uint64_t state;
+    uint64_t next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n)); }
+};
+
+uint64_t seed_of(const std::string& name, const BankKey& key)
+{
+    uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
+    auto mix = [&h](uint8_t b) { h = (h ^ b) * 0x100000001B3ull; };
+    for (char c : name)
+        mix(static_cast<uint8_t>(c));
+    for (int16_t v : key) {
+        mix(static_cast<uint8_t>(v & 0xFF));
+        mix(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+    return h;
+}
+
+// A field line without a range gives 0..0; such a field takes what its width shows.
+int16_t pick_value(const screen_field_struct& f, Generator& g)
+{
+    const valid_struct* list = f.fv;
+    if (list != nullptr && list->vn > 0 && list->vv != nullptr)
+        return list->vv[g.below(list->vn)];
+    int lo = std::min(f.fmn, f.fmx);
+    int hi = std::max(f.fmn, f.fmx);
+    if (lo == 0 && hi == 0)
+        hi = f.fl == 1 ? 9 : f.fl == 2 ? 99 : 127;
+    return static_cast<int16_t>(lo + g.below(hi - lo + 1));
+}
+
+// The patch's name tells which patch of the bank it is: the last prompted value is the patch
+// number in every request that has one.
+void put_name(screen_field_struct& f, const BankKey& key)
+{
+    int n = std::clamp<int>(f.fl, 0, max_field_length);
+    int number = key.empty() ? 0 : key.back();
+    char text[64];
+    if (n >= 9)
+        std::snprintf(text, sizeof text, "VOICE %03d", number);
+    else
+        std::snprintf(text, sizeof text, "V%03d", number);
+    std::memset(f.falp, ' ', static_cast<size_t>(n));
+    size_t used = std::min(std::strlen(text), static_cast<size_t>(n));
+    std::memcpy(f.falp, text, used);
+    f.falp[n] = '\0';
+}
+
+screen_field_struct* field_of(template_struct& r, int16_t number)
+{
+    if (r.fsa == nullptr || number < 1 || number > r.fcnt)
+        return nullptr;
+    return &r.fsa[number];
+}
+
+// Image bytes that a constant or checksum entry writes: those stand as the template has them.
+std::set<int> fixed_offsets(const template_struct& r)
+{
+    std::set<int> fixed;
+    for (int i = 1; i <= r.rcnt; ++i)
+        if (code_is(r.rsa[i].rt, "CO") || code_is(r.rsa[i].rt, "CS"))
+            fixed.insert(r.rsa[i].ro);
+    return fixed;
+}
+
+// The fields whose numbers put a byte above 7 bits inside the message.
+std::set<int16_t> fields_out_of_range(const template_struct& r, const uint8_t* image, int n,
+                                      const std::set<int>& fixed)
+{
+    std::set<int16_t> bad;
+    for (int i = 1; i <= r.rcnt; ++i) {
+        const record_field_struct& e = r.rsa[i];
+        if (!is_number_entry(e) || !inside(e.ro, e.rl, n))
+            continue;
+        for (int off = e.ro; off < e.ro + e.rl; ++off)
+            if (off > 0 && off < n - 1 && image[off] > 0x7F && fixed.count(off) == 0)
+                bad.insert(e.rd1);
+    }
+    return bad;
+}
+
+void store(template_struct& r, int n)
+{
+    std::memset(r.patch_ptr, 0, static_cast<size_t>(n));
+    ModulePointersKept kept_pointers;
+    kP_copy_screen_to_patch(&r);
+}
+
+}  // namespace
+
+std::vector<uint8_t> generate_patch(InstrumentTemplate& t, const BankKey& key)
+{
+    template_struct& r = t.record;
+    int n = std::min<int>(r.patch_lng, r.patch_capacity);
+    if (r.patch_ptr == nullptr || n <= 0)
+        return {};
+    Generator g{seed_of(t.name, key)};
+    for (int f = 1; r.fsa != nullptr && f <= r.fcnt; ++f) {
+        put_name(r.fsa[f], key);
+        r.fsa[f].fnum = pick_value(r.fsa[f], g);
+    }
+    store(r, n);
+    // A range or an adjustment in the template can make a number that no 7-bit byte holds;
+    // such fields draw again, and what still does not fit is cut to 7 bits.
+    std::set<int> fixed = fixed_offsets(r);
+    for (int round = 0; round < reroll_rounds; ++round) {
+        std::set<int16_t> bad = fields_out_of_range(r, r.patch_ptr, n, fixed);
+        if (bad.empty())
+            break;
+        for (int16_t f : bad)
+            if (screen_field_struct* field = field_of(r, f))
+                field->fnum = round + 1 < reroll_rounds ? pick_value(*field, g) : field->fmn;
+        store(r, n);
+    }
+    std::vector<uint8_t> patch(r.patch_ptr, r.patch_ptr + n);
+    for (int off = 1; off < n - 1; ++off)
+        if (fixed.count(off) == 0)
+            patch[static_cast<size_t>(off)] &= 0x7F;
+    write_checksums(r, patch.data(), n);
+    return patch;
+}
+
+void write_checksums(const template_struct& t, uint8_t* buf, int n)
+{
+    for (int i = 1; t.rsa != nullptr && i <= t.rcnt; ++i) {
+        const record_field_struct& e = t.rsa[i];
+        if (!code_is(e.rt, "CS") || !inside(e.ro, 1, n))
+            continue;
+        int sum = checksum(buf, n, e.rd2, e.rd3, e.rd1, e.rd4);
+        if (sum >= 0)
+            buf[e.ro] = static_cast<uint8_t>(sum);
+    }
+}
+
+PatchFit fit_patch(const template_struct& t, const uint8_t* msg, int n)
+{
+    if (t.rsa == nullptr || t.patch_lng <= 0 || n != t.patch_lng)
+        return PatchFit::none;
+    bool constant_seen = false;
+    for (int i = 1; i <= t.rcnt; ++i) {
+        const record_field_struct& e = t.rsa[i];
+        if (!code_is(e.rt, "CO") || !inside(e.ro, 1, n))
+            continue;
+        if (msg[e.ro] != static_cast<uint8_t>(e.rd1))
+            return PatchFit::none;
+        constant_seen = true;
+    }
+    if (!constant_seen)
+        return PatchFit::none;
+    for (int i = 1; i <= t.rcnt; ++i) {
+        const record_field_struct& e = t.rsa[i];
+        if (!code_is(e.rt, "CS") || !inside(e.ro, 1, n))
+            continue;
+        int sum = checksum(msg, n, e.rd2, e.rd3, e.rd1, e.rd4);
+        if (sum >= 0 && msg[e.ro] != static_cast<uint8_t>(sum))
+            return PatchFit::bad_checksum;
+    }
+    return PatchFit::good;
+}
+
+}  // namespace instrument

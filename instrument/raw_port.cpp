@@ -1,0 +1,169 @@
+#include "instrument/raw_port.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace instrument {
+
+namespace {
+
+// A FIFO whose reader has gone raises SIGPIPE on a write, which would end the program; the
+// signal is held back for the write and taken off again if the write raised it.
+ssize_t write_without_sigpipe(int fd, const uint8_t* data, size_t n)
+{
+    sigset_t pipe_only;
+    sigset_t before;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &before);
+    ssize_t written = write(fd, data, n);
+    int saved_errno = errno;
+    if (written < 0 && saved_errno == EPIPE) {
+        timespec zero{0, 0};
+        sigtimedwait(&pipe_only, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = saved_errno;
+    return written;
+}
+
+}  // namespace
+
+std::unique_ptr<RawPort> RawPort::open(const std::string& path, std::string& error)
+{
+    const int modes[] = {O_RDWR, O_WRONLY, O_RDONLY};
+    int fd = -1;
+    int mode = O_RDWR;
+    int first_errno = 0;
+    for (int m : modes) {
+        fd = ::open(path.c_str(), m | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            mode = m;
+            break;
+        }
+        if (first_errno == 0)
+            first_errno = errno;
+        if (errno != EACCES && errno != EROFS && errno != ENXIO && errno != EISDIR)
+            break;
+    }
+    struct stat st{};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        first_errno = EISDIR;
+    }
+    if (fd < 0) {
+        error = "Cannot open the MIDI port " + path + ": " + std::strerror(first_errno) +
+                "; the card has nothing on its cable.";
+        return nullptr;
+    }
+    std::unique_ptr<RawPort> port(new RawPort(fd, mode != O_WRONLY, mode != O_RDONLY));
+    // A terminal would otherwise echo, translate line ends and hold bytes back for lines.
+    if (isatty(fd) && tcgetattr(fd, &port->saved_terminal_) == 0) {
+        termios raw = port->saved_terminal_;
+        cfmakeraw(&raw);
+        port->terminal_ = tcsetattr(fd, TCSANOW, &raw) == 0;
+    }
+    return port;
+}
+
+RawPort::RawPort(int fd, bool readable, bool writable)
+    : fd_(fd), readable_(readable), writable_(writable)
+{
+}
+
+RawPort::~RawPort()
+{
+    flush();
+    if (terminal_)
+        tcsetattr(fd_, TCSANOW, &saved_terminal_);
+    ::close(fd_);
+}
+
+// What the port does not take now waits for the next delivery point; a port that has gone
+// for good drops it.
+void RawPort::flush()
+{
+    while (writable_ && !out_.empty()) {
+        uint8_t chunk[512];
+        size_t n = 0;
+        for (auto it = out_.begin(); it != out_.end() && n < sizeof chunk; ++it)
+            chunk[n++] = *it;
+        ssize_t written = write_without_sigpipe(fd_, chunk, n);
+        if (written > 0) {
+            out_.erase(out_.begin(), out_.begin() + written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        dropped_ += out_.size();
+        out_.clear();
+        return;
+    }
+}
+
+void RawPort::deliver(uint8_t byte, uint64_t /*t_us*/)
+{
+    if (!writable_)
+        return;
+    if (out_.size() >= buffer_limit) {
+        ++dropped_;
+        return;
+    }
+    out_.push_back(byte);
+    flush();
+}
+
+// The end of a file, or a terminal whose other side has closed, has nothing more to read and
+// would wake every wait at once, so the port stops reading it.
+void RawPort::read_input(uint64_t t_us)
+{
+    if (!readable_ || input_ended_)
+        return;
+    while (in_.size() < buffer_limit) {
+        uint8_t chunk[512];
+        ssize_t got = ::read(fd_, chunk, sizeof chunk);
+        if (got > 0) {
+            if (in_.empty())
+                in_since_us_ = t_us;
+            in_.insert(in_.end(), chunk, chunk + got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        input_ended_ = true;
+        return;
+    }
+}
+
+bool RawPort::take(uint64_t t_us, uint8_t& byte)
+{
+    flush();
+    if (in_.empty())
+        read_input(t_us);
+    if (in_.empty())
+        return false;
+    byte = in_.front();
+    in_.pop_front();
+    return true;
+}
+
+uint64_t RawPort::next_byte_us() const { return in_.empty() ? UINT64_MAX : in_since_us_; }
+
+// With its buffer full the port reads nothing, so the descriptor is no reason to wake.
+int RawPort::wait_fd() const
+{
+    return readable_ && !input_ended_ && in_.size() < buffer_limit ? fd_ : -1;
+}
+
+}  // namespace instrument

@@ -1,0 +1,162 @@
+#include "instrument/virtual_instrument.h"
+
+#include <algorithm>
+
+#include "instrument/dump_request_match.h"
+#include "instrument/patch_bank.h"
+#include "instrument/phrase.h"
+
+namespace instrument {
+
+VirtualInstrument::VirtualInstrument(const std::string& directory)
+{
+    directory_read_ = load_instrument_templates(directory, templates_, refused_);
+    for (const auto& t : templates_) {
+        longest_message_ = std::max<size_t>(longest_message_, std::max<int>(t->record.patch_lng, 0));
+        longest_message_ =
+            std::max<size_t>(longest_message_, std::max<int>(t->record.dump_req_lng, 0));
+    }
+}
+
+std::vector<std::string> VirtualInstrument::template_names() const
+{
+    std::vector<std::string> names;
+    for (const auto& t : templates_)
+        names.push_back(t->name);
+    return names;
+}
+
+const InstrumentTemplate* VirtualInstrument::find(const std::string& name) const
+{
+    for (const auto& t : templates_)
+        if (t->name == name)
+            return t.get();
+    return nullptr;
+}
+
+void VirtualInstrument::log(uint8_t byte)
+{
+    if (received_.size() >= received_log_limit)
+        received_.erase(received_.begin(), received_.begin() + received_log_limit / 2);
+    received_.push_back(byte);
+}
+
+// Real-time bytes may stand anywhere, inside a System Exclusive message too, and leave it whole.
+void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
+{
+    log(byte);
+    if (byte >= 0xF8) {
+        realtime(byte, t_us);
+        return;
+    }
+    if (byte == 0xF0) {
+        in_exclusive_ = true;
+        exclusive_too_long_ = false;
+        exclusive_.assign(1, byte);
+        return;
+    }
+    if (!in_exclusive_)
+        return;  // channel and common messages: the instrument would sound them
+    if (byte >= 0x80 && byte != 0xF7) {
+        // Any other status ends the message unfinished.
+        in_exclusive_ = false;
+        ++messages_ignored_;
+        return;
+    }
+    if (exclusive_.size() >= longest_message_)
+        exclusive_too_long_ = true;
+    else
+        exclusive_.push_back(byte);
+    if (byte == 0xF7) {
+        in_exclusive_ = false;
+        exclusive(t_us);
+    }
+}
+
+void VirtualInstrument::realtime(uint8_t byte, uint64_t t_us)
+{
+    if (byte == 0xFA)
+        start_phrase(t_us);
+    else if (byte == 0xFC)
+        stop_phrase(t_us);
+}
+
+void VirtualInstrument::exclusive(uint64_t t_us)
+{
+    if (!exclusive_too_long_ && (answer_request(t_us) || keep_patch()))
+        return;
+    ++messages_ignored_;
+}
+
+bool VirtualInstrument::answer_request(uint64_t t_us)
+{
+    const int n = static_cast<int>(exclusive_.size());
+    for (auto& t : templates_) {
+        BankKey key;
+        if (!match_dump_request(t->record, exclusive_.data(), n, key))
+            continue;
+        auto kept = t->kept.find(key);
+        std::vector<uint8_t> patch = kept != t->kept.end() ? kept->second : generate_patch(*t, key);
+        if (patch.empty())
+            continue;
+        out_.send(t_us + answer_delay_us, std::move(patch), false);
+        t->asked = true;
+        t->last_key = key;
+        last_asked_ = t.get();
+        ++requests_answered_;
+        return true;
+    }
+    return false;
+}
+
+// A patch is the template's current patch for the request it last answered, which is the
+// editor's receive-edit-transmit round trip; before any request, for the first patch of the bank.
+bool VirtualInstrument::keep_patch()
+{
+    const int n = static_cast<int>(exclusive_.size());
+    std::vector<InstrumentTemplate*> order;
+    if (last_asked_ != nullptr)
+        order.push_back(last_asked_);
+    for (auto& t : templates_)
+        if (t.get() != last_asked_)
+            order.push_back(t.get());
+    for (InstrumentTemplate* t : order) {
+        PatchFit fit = fit_patch(t->record, exclusive_.data(), n);
+        if (fit == PatchFit::none)
+            continue;
+        if (fit == PatchFit::bad_checksum) {
+            ++bad_checksums_;
+            return true;
+        }
+        BankKey key = t->asked ? t->last_key : BankKey(prompted_entries(t->record), 0);
+        t->kept[key] = exclusive_;
+        ++patches_kept_;
+        return true;
+    }
+    return false;
+}
+
+void VirtualInstrument::start_phrase(uint64_t t_us)
+{
+    out_.drop_phrase();
+    out_.forget_running_status();
+    for (size_t i = 0; i < phrase_length; ++i) {
+        const PhraseEvent& e = phrase[i];
+        out_.send(t_us + uint64_t{e.at_ms} * 1000, std::vector<uint8_t>(e.bytes, e.bytes + e.length),
+                  true);
+    }
+    ++phrases_started_;
+}
+
+// Notes the phrase had begun are ended, so that nothing hangs when the recording stops.
+void VirtualInstrument::stop_phrase(uint64_t t_us)
+{
+    if (out_.drop_phrase() > 0)
+        out_.send(t_us, {0xB0, 0x7B, 0x00}, false);
+}
+
+bool VirtualInstrument::take(uint64_t t_us, uint8_t& byte) { return out_.take(t_us, byte); }
+
+uint64_t VirtualInstrument::next_byte_us() const { return out_.next_byte_us(); }
+
+}  // namespace instrument

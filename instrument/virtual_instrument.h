@@ -1,0 +1,74 @@
+// The built-in instrument at the far end of the card's cable. It is built to the templates of
+// its directory: it answers a template's dump request with a patch of its bank in that
+// template's layout, keeps a patch the editor sends it, and plays a short phrase on MIDI Start.
+// It shows nothing on the screen; what it received and did is there for tests to read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "card/midi_port.h"
+#include "instrument/instrument_templates.h"
+#include "instrument/midi_sender.h"
+
+namespace instrument {
+
+class VirtualInstrument : public card::MidiPort {
+public:
+    // The instrument's processing time from the end of a request to its answer.
+    static constexpr uint64_t answer_delay_us = 2000;
+    // How much of what it received the instrument keeps for tests.
+    static constexpr size_t received_log_limit = 1u << 20;
+
+    explicit VirtualInstrument(const std::string& directory);
+
+    void deliver(uint8_t byte, uint64_t t_us) override;
+    bool take(uint64_t t_us, uint8_t& byte) override;
+    uint64_t next_byte_us() const override;
+
+    // What tests read.
+    bool directory_read() const { return directory_read_; }
+    const std::vector<std::string>& refused_templates() const { return refused_; }
+    std::vector<std::string> template_names() const;
+    // The template of that file name as loaded (upper case, e.g. DX7.TEM); null if none.
+    const InstrumentTemplate* find(const std::string& name) const;
+    // Every byte that arrived from the card's MIDI OUT, the most recent megabyte of it.
+    const std::vector<uint8_t>& received() const { return received_; }
+    int requests_answered() const { return requests_answered_; }
+    int patches_kept() const { return patches_kept_; }
+    int bad_checksums() const { return bad_checksums_; }
+    int messages_ignored() const { return messages_ignored_; }
+    int phrases_started() const { return phrases_started_; }
+
+private:
+    void log(uint8_t byte);
+    void realtime(uint8_t byte, uint64_t t_us);
+    void exclusive(uint64_t t_us);
+    bool answer_request(uint64_t t_us);
+    bool keep_patch();
+    void start_phrase(uint64_t t_us);
+    void stop_phrase(uint64_t t_us);
+
+    InstrumentTemplates templates_;
+    std::vector<std::string> refused_;
+    bool directory_read_ = false;
+    size_t longest_message_ = 0;
+
+    // MIDI IN of the instrument: the System Exclusive message being received.
+    bool in_exclusive_ = false;
+    bool exclusive_too_long_ = false;
+    std::vector<uint8_t> exclusive_;
+
+    MidiSender out_;
+    InstrumentTemplate* last_asked_ = nullptr;
+
+    std::vector<uint8_t> received_;
+    int requests_answered_ = 0;
+    int patches_kept_ = 0;
+    int bad_checksums_ = 0;
+    int messages_ignored_ = 0;
+    int phrases_started_ = 0;
+};
+
+}  // namespace instrument
