@@ -1,0 +1,287 @@
+// The shipped templates of real instruments against real dumps: a dump opened and saved again
+// comes back byte for byte, checksum included, and the fields show what the dump holds.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "patch/dump_request.h"
+#include "patch/patch.h"
+#include "template/template.h"
+#include "tests/patch/kit_session.h"
+#include "tests/patch/temp_dir.h"
+
+namespace {
+
+std::vector<uint8_t> file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class InstrumentTemplate : public KitSession {
+protected:
+    void TearDown() override
+    {
+        if (t.template_loaded)
+            kT_free_template(&t);
+        KitSession::TearDown();
+    }
+
+    // Loads templates/<name> quietly, from a copy in the working directory.
+    void load(const char* name)
+    {
+        std::filesystem::copy_file(std::filesystem::path(KELVO_TEMPLATES_DIR) / name,
+                                   dir.path / name);
+        std::strcpy(t.template_file_name, name);
+        std::strcpy(t.patch_file_name, "*NONE");
+        ASSERT_EQ(kT_load_template_quiet(&t, nullptr, 1), 1) << name;
+    }
+    // Opens a fixture under a short name, as the user would type it.
+    void open(const char* fixture)
+    {
+        original = file_bytes(std::filesystem::path(KELVO_FIXTURES_DIR) / fixture);
+        dir.write("DUMP.SYX", original);
+        std::strcpy(t.patch_file_name, "dump");
+        ASSERT_EQ(kP_open_patch(&t), 1);
+        ASSERT_EQ(t.patch_lng, static_cast<int16_t>(original.size()));
+    }
+    // Saves under another name and reads the file back.
+    std::vector<uint8_t> save_again()
+    {
+        std::strcpy(t.patch_file_name, "again");
+        kP_save_patch(&t);
+        return dir.read("AGAIN.SYX");
+    }
+    // The field whose label literal is `label`: the first field on the label's row.
+    screen_field_struct& field_beside(const char* label)
+    {
+        for (int l = 1; l <= t.lcnt; ++l) {
+            if (std::strcmp(t.lsa[l].lt, label) != 0)
+                continue;
+            const literal_struct& lit = t.lsa[l];
+            screen_field_struct* best = nullptr;
+            for (int f = 1; f <= t.fcnt; ++f) {
+                screen_field_struct& fd = t.fsa[f];
+                if (fd.fr == lit.lr && fd.fc > lit.lc && (best == nullptr || fd.fc < best->fc))
+                    best = &fd;
+            }
+            if (best != nullptr)
+                return *best;
+        }
+        ADD_FAILURE() << "no field beside " << label;
+        return t.fsa[0];
+    }
+
+    temp_dir dir;
+    template_struct t{};
+    std::vector<uint8_t> original;
+};
+
+struct template_case {
+    const char* name;
+    const char* fixture;
+    int length;
+};
+
+const template_case cases[] = {
+    {"DX7.TEM", "yamaha_dx7_init_voice_single.syx", 163},
+    {"K1.TEM", "kawai_k1_rim_snare_single.syx", 97},
+    {"K1.TEM", "kawai_k1_fretless1_single.syx", 97},
+    {"K4.TEM", "kawai_k4_init_single.syx", 140},
+    {"D110.TEM", "roland_d110_tone_init.syx", 266},
+};
+
+TEST_F(InstrumentTemplate, DumpsComeBackByteForByte)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " with " + c.fixture);
+        if (t.template_loaded)
+            kT_free_template(&t);
+        std::filesystem::remove(dir.path / c.name);
+        load(c.name);
+        EXPECT_EQ(t.patch_lng, c.length);
+        EXPECT_STREQ(t.default_extension, "SYX");
+        open(c.fixture);
+        EXPECT_EQ(save_again(), original);
+    }
+    EXPECT_TRUE(screens.empty());
+}
+
+// A changed field is saved with the checksum made right again.
+TEST_F(InstrumentTemplate, EditedFieldGetsANewChecksum)
+{
+    load("K1.TEM");
+    open("kawai_k1_rim_snare_single.syx");
+    field_beside("Volume").fnum = 98;
+    std::vector<uint8_t> saved = save_again();
+    ASSERT_EQ(saved.size(), 97u);
+    EXPECT_EQ(saved[18], 98);
+    int sum = 0xA5;
+    for (int i = 8; i <= 94; ++i)
+        sum += saved[i];
+    EXPECT_EQ(saved[95], sum % 128);
+    EXPECT_EQ(saved[95], (0x70 + 127) % 128);
+}
+
+TEST_F(InstrumentTemplate, Dx7FieldsShowTheVoice)
+{
+    load("DX7.TEM");
+    open("yamaha_dx7_init_voice_single.syx");
+    EXPECT_STREQ(field_beside("Voice name").falp, "INIT VOICE");
+    EXPECT_EQ(field_beside("Algorithm").fnum, 1);
+    EXPECT_EQ(field_beside("Feedback").fnum, 0);
+    EXPECT_EQ(field_beside("Transpose").fnum, 0);  // 24 in the dump, C3
+    EXPECT_EQ(field_beside("MIDI channel").fnum, 1);
+    EXPECT_EQ(field_beside("Pitch EG level 1").fnum, 50);
+    // Operator 1 is the first column; in the dump it is the last operator.
+    EXPECT_EQ(field_beside("Output level").fnum, 99);
+    EXPECT_EQ(field_beside("Detune").fnum, 0);  // 7 in the dump
+    EXPECT_EQ(field_beside("Right curve").fnum, 0);
+
+    // Algorithm 32 is stored as 31, detune -7 as 0.
+    field_beside("Algorithm").fnum = 32;
+    field_beside("Detune").fnum = -7;
+    std::vector<uint8_t> saved = save_again();
+    EXPECT_EQ(saved[6 + 134], 31);
+    EXPECT_EQ(saved[6 + 5 * 21 + 20], 0);  // operator 1, detune
+}
+
+TEST_F(InstrumentTemplate, KawaiFieldsShowThePatch)
+{
+    load("K1.TEM");
+    open("kawai_k1_rim_snare_single.syx");
+    EXPECT_STREQ(field_beside("Patch name").falp, "Rim+Snare ");
+    EXPECT_EQ(field_beside("Volume").fnum, 99);
+    EXPECT_EQ(field_beside("Patch number").fnum, 0x3F);
+    EXPECT_EQ(field_beside("Memory").fnum, 0);
+    open("kawai_k1_fretless1_single.syx");
+    EXPECT_STREQ(field_beside("Patch name").falp, "Fretless 1");
+    EXPECT_EQ(field_beside("Patch number").fnum, 0);
+
+    kT_free_template(&t);
+    std::filesystem::remove(dir.path / "DUMP.SYX");
+    load("K4.TEM");
+    open("kawai_k4_init_single.syx");
+    EXPECT_STREQ(field_beside("Patch name").falp, "Init Patch");
+}
+
+TEST_F(InstrumentTemplate, RolandFieldsShowTheTone)
+{
+    load("D110.TEM");
+    open("roland_d110_tone_init.syx");
+    // The dump's tenth name byte is 0, which ends the name on the screen; it goes back as 0.
+    EXPECT_STREQ(field_beside("Tone name").falp, "D110 Init");
+    EXPECT_EQ(field_beside("Structure, partials 1 and 2").fnum, 1);
+    EXPECT_EQ(field_beside("Structure, partials 3 and 4").fnum, 1);
+    EXPECT_EQ(field_beside("Partials that sound").fnum, 1);
+    EXPECT_EQ(field_beside("Envelope mode").fnum, 0);
+    EXPECT_EQ(field_beside("Device ID").fnum, 16);
+}
+
+struct request_case {
+    const char* name;
+    std::vector<std::string> typed;
+    std::vector<uint8_t> bytes;
+};
+
+const request_case requests[] = {
+    {"DX7.TEM", {"1"}, {0xF0, 0x43, 0x20, 0x00, 0xF7}},
+    {"DX7.TEM", {"16"}, {0xF0, 0x43, 0x2F, 0x00, 0xF7}},
+    {"K1.TEM", {"1", "0", "63"}, {0xF0, 0x40, 0x00, 0x00, 0x00, 0x03, 0x00, 0x3F, 0xF7}},
+    {"K4.TEM", {"2", "1", "5"}, {0xF0, 0x40, 0x01, 0x00, 0x00, 0x04, 0x01, 0x05, 0xF7}},
+    {"D110.TEM", {},
+     {0xF0, 0x41, 0x10, 0x16, 0x11, 0x04, 0x00, 0x00, 0x00, 0x01, 0x76, 0x05, 0xF7}},
+};
+
+TEST_F(InstrumentTemplate, DumpRequests)
+{
+    for (const auto& c : requests) {
+        SCOPED_TRACE(c.name);
+        if (t.template_loaded)
+            kT_free_template(&t);
+        std::filesystem::remove(dir.path / c.name);
+        load(c.name);
+        next_screen();
+        for (const std::string& a : c.typed)
+            answer(a);
+        ASSERT_EQ(kE_prompt_dump_req(&t), 1);
+        ASSERT_EQ(t.dump_req_lng, static_cast<int16_t>(c.bytes.size()));
+        EXPECT_EQ(std::vector<uint8_t>(t.dump_req_ptr, t.dump_req_ptr + t.dump_req_lng),
+                  c.bytes);
+    }
+    EXPECT_TRUE(seen("MIDI channel (1-16)"));
+}
+
+// Every field of a shipped template fits the screen between the headline and the message
+// line with room for its brackets, and no two fields or a field and a literal overlap.
+TEST_F(InstrumentTemplate, ScreensAreClear)
+{
+    for (const char* name : {"DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM"}) {
+        SCOPED_TRACE(name);
+        if (t.template_loaded)
+            kT_free_template(&t);
+        std::filesystem::remove(dir.path / name);
+        load(name);
+        std::vector<std::string> owner(25 * 80);
+        auto claim = [&](int row, int col, int n, const std::string& who) {
+            for (int c = col; c < col + n; ++c) {
+                ASSERT_TRUE(row >= 1 && row <= 22 && c >= 0 && c < 80) << who;
+                std::string& cell = owner[row * 80 + c];
+                ASSERT_TRUE(cell.empty()) << who << " overlaps " << cell;
+                cell = who;
+            }
+        };
+        for (int l = 1; l <= t.lcnt; ++l)
+            claim(t.lsa[l].lr, t.lsa[l].lc, static_cast<int>(std::strlen(t.lsa[l].lt)),
+                  std::string("literal ") + t.lsa[l].lt);
+        int shown = 0;
+        for (int f = 1; f <= t.fcnt; ++f) {
+            const screen_field_struct& fd = t.fsa[f];
+            ASSERT_NE(fd.fr, 0) << "field " << f << " is not shown";
+            ++shown;
+            claim(fd.fr, fd.fc - 1, fd.fl + 2, "field " + std::to_string(f));
+            ASSERT_GE(fd.fp1, 1);
+            ASSERT_LE(fd.fp1, t.mcnt);
+            EXPECT_GT(std::strlen(t.msa[fd.fp1].mt), 0u) << "field " << f;
+            // The value name covers the message line from column 52 on.
+            if (fd.fv != nullptr) {
+                size_t len = std::strlen(t.msa[fd.fp1].mt) +
+                             (fd.fp2 > 0 ? std::strlen(t.msa[fd.fp2].mt) : 0);
+                EXPECT_LE(len, 52u) << "field " << f;
+            }
+        }
+        EXPECT_GT(shown, 0);
+    }
+}
+
+TEST_F(InstrumentTemplate, Dx7HasEveryVoiceParameter)
+{
+    load("DX7.TEM");
+    // Every byte of the voice parameters belongs to exactly one entry.
+    std::vector<int> covered(163, 0);
+    for (int r = 1; r <= t.rcnt; ++r) {
+        const record_field_struct& re = t.rsa[r];
+        int n = std::strcmp(re.rt, "A1") == 0 ? t.fsa[re.rd1].fl : 1;
+        for (int i = 0; i < n; ++i)
+            covered.at(re.ro + i)++;
+    }
+    for (int i = 0; i < 163; ++i)
+        EXPECT_EQ(covered[i], 1) << "byte " << i;
+}
+
+TEST_F(InstrumentTemplate, LinesFitTheLoader)
+{
+    for (const auto& e : std::filesystem::directory_iterator(KELVO_TEMPLATES_DIR)) {
+        std::ifstream in(e.path());
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            EXPECT_LE(line.size(), 98u) << e.path().filename() << " line " << n;
+        }
+    }
+}
+
+}  // namespace
