@@ -20,7 +20,7 @@ std::deque<Input> queue;
 v_idle_fn idle_routine = nullptr;
 int capture_depth = 0;
 
-// As a PC's keyboard buffer, the queue is short: keys beyond it are lost.
+// Keys taken from the backend and not yet read; zone answers beyond it are lost.
 constexpr size_t queue_limit = 256;
 // A key check sleeps at most this long, so that a polling loop of the program stays lively.
 constexpr int check_wait_ms = 50;
@@ -53,7 +53,11 @@ void dispatch(const InputEvent& event) {
 void gather() {
     if (ui::kit::backend == nullptr) return;
     InputEvent event;
-    for (int i = 0; i < events_per_round && ui::kit::backend->poll(event); ++i) dispatch(event);
+    // Input beyond a full queue stays with the backend until there is room.
+    for (int i = 0; i < events_per_round && queue.size() < queue_limit; ++i) {
+        if (!ui::kit::backend->poll(event)) break;
+        dispatch(event);
+    }
 }
 
 void wait_for_input(int timeout_ms) {
