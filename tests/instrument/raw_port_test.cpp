@@ -1,0 +1,148 @@
+// A real port at the far end: bytes pass unchanged both ways through a pseudo-terminal (the
+// test holds the master side, the port the slave), and through a FIFO.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "instrument/raw_port.h"
+#include "instrument_helpers.h"
+
+namespace instrument_tests {
+namespace {
+
+using instrument::RawPort;
+
+// Every byte value, the terminal's special characters among them (CR, LF, ^C, ^S, ^Q, DEL).
+Bytes all_bytes()
+{
+    Bytes b;
+    for (int v = 0; v < 256; ++v)
+        b.push_back(static_cast<uint8_t>(v));
+    return b;
+}
+
+// Reads what is there on `fd`, waiting a little for each part of it to arrive.
+Bytes read_available(int fd, size_t want)
+{
+    Bytes got;
+    while (got.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0)
+            break;
+        uint8_t buf[512];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    return got;
+}
+
+// Takes from the port what it reads, letting its descriptor say when more is there.
+Bytes take_available(RawPort& port, size_t want)
+{
+    Bytes got;
+    uint64_t t = 0;
+    while (got.size() < want) {
+        uint8_t b = 0;
+        if (port.take(t, b)) {
+            got.push_back(b);
+            t += wire_us;
+            continue;
+        }
+        pollfd p{port.wait_fd(), POLLIN, 0};
+        if (port.wait_fd() < 0 || poll(&p, 1, 2000) <= 0)
+            break;
+    }
+    return got;
+}
+
+class PseudoTerminal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        std::string error;
+        port = RawPort::open(ptsname(master), error);
+        ASSERT_NE(port, nullptr) << error;
+        EXPECT_TRUE(error.empty());
+    }
+    void TearDown() override
+    {
+        port.reset();
+        if (master >= 0)
+            close(master);
+    }
+
+    int master = -1;
+    std::unique_ptr<RawPort> port;
+};
+
+TEST_F(PseudoTerminal, DeliversWhatTheCardSendsUnchanged)
+{
+    Bytes sent = all_bytes();
+    uint64_t t = 0;
+    for (uint8_t b : sent)
+        port->deliver(b, t += wire_us);
+    EXPECT_EQ(read_available(master, sent.size()), sent);
+}
+
+TEST_F(PseudoTerminal, HandsTheCardWhatComesInUnchanged)
+{
+    uint8_t b = 0;
+    EXPECT_FALSE(port->take(0, b));
+    EXPECT_EQ(port->next_byte_us(), UINT64_MAX);
+    EXPECT_GE(port->wait_fd(), 0);
+    Bytes sent = all_bytes();
+    ASSERT_EQ(write(master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    EXPECT_EQ(take_available(*port, sent.size()), sent);
+}
+
+TEST_F(PseudoTerminal, StopsReadingWhenTheOtherSideCloses)
+{
+    close(master);
+    master = -1;
+    uint8_t b = 0;
+    EXPECT_FALSE(port->take(0, b));
+    EXPECT_EQ(port->wait_fd(), -1);
+    port->deliver(0x90, 320);  // goes nowhere, and nothing breaks
+}
+
+TEST(RawPortFifo, PassesBytesThroughAFifo)
+{
+    TempDir dir;
+    std::string path = dir.path() + "/midi";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string error;
+    auto port = RawPort::open(path, error);
+    ASSERT_NE(port, nullptr) << error;
+    // The port both writes and reads the FIFO, so what it sends comes back to it.
+    Bytes sent = {0xF0, 0x7D, 0x10, 0x03, 0xF7};
+    uint64_t t = 0;
+    for (uint8_t b : sent)
+        port->deliver(b, t += wire_us);
+    EXPECT_EQ(take_available(*port, sent.size()), sent);
+}
+
+TEST(RawPortOpen, SaysWhyAPortCannotBeOpened)
+{
+    TempDir dir;
+    const std::string cases[] = {dir.path() + "/no-such-port", dir.path()};
+    for (const std::string& path : cases) {
+        std::string error;
+        EXPECT_EQ(RawPort::open(path, error), nullptr) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace instrument_tests
