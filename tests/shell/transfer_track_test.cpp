@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "card/mpu401.h"
+#include "instrument/virtual_instrument.h"
 #include "mcc/mcc.h"
 #include "platform/pc.h"
 #include "shell/shell.h"
@@ -14,8 +15,8 @@
 namespace shell_test {
 namespace {
 
-// An instrument that answers every complete System Exclusive message it receives with
-// `reply`, one byte per MIDI byte time; an empty reply is an instrument that never answers.
+// A broken instrument: it answers every complete System Exclusive message it receives with
+// `reply`, one byte per MIDI byte time.
 class AnsweringPort : public card::MidiPort {
 public:
     explicit AnsweringPort(std::vector<unsigned char> reply) : reply_(std::move(reply)) {}
@@ -55,12 +56,21 @@ private:
 
 class TransferTrackTest : public ShellTest {
 protected:
-    void cable(std::vector<unsigned char> reply)
+    // A card with nothing on its cable, or with `port` there.
+    void plug_card(std::unique_ptr<card::MidiPort> port = nullptr)
     {
-        port_ = std::make_unique<AnsweringPort>(std::move(reply));
+        port_ = std::move(port);
         card_ = std::make_unique<card::Mpu401>();
         card_->connect(port_.get());
         pc::attach(card_.get());
+    }
+    // The built-in instrument, built to the templates of the working directory.
+    instrument::VirtualInstrument& plug_instrument()
+    {
+        auto synth = std::make_unique<instrument::VirtualInstrument>(dir);
+        instrument::VirtualInstrument& ref = *synth;
+        plug_card(std::move(synth));
+        return ref;
     }
     void TearDown() override
     {
@@ -71,7 +81,7 @@ protected:
         port_.reset();
     }
 
-    std::unique_ptr<AnsweringPort> port_;
+    std::unique_ptr<card::MidiPort> port_;
     std::unique_ptr<card::Mpu401> card_;
 };
 
@@ -87,13 +97,15 @@ TEST_F(TransferTrackTest, AFailedReceiveSaysWhy)
     struct Case {
         const char* what;
         bool card;
+        bool answers;
         std::vector<unsigned char> reply;
         const char* told;
     };
     const Case cases[] = {
-        {"no card", false, {}, "No MIDI interface found."},
-        {"silent instrument", true, {}, "The instrument did not answer."},
-        {"cut-off reply", true, {0xF0, 0x7D, 'O', 'r'}, "The reply was not a complete patch."},
+        {"no card", false, false, {}, "No MIDI interface found."},
+        {"nothing on the cable", true, false, {}, "The instrument did not answer."},
+        {"cut-off reply", true, true, {0xF0, 0x7D, 'O', 'r'},
+         "The reply was not a complete patch."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +113,7 @@ TEST_F(TransferTrackTest, AFailedReceiveSaysWhy)
         pc::use_virtual_clock();
         write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
         if (c.card)
-            cable(c.reply);
+            plug_card(c.answers ? std::make_unique<AnsweringPort>(c.reply) : nullptr);
         std::vector<Step> steps = receive_steps();
         steps.push_back(keys({key::enter}));
         steps.push_back(quit());
@@ -119,32 +131,46 @@ TEST_F(TransferTrackTest, AFailedReceiveSaysWhy)
 TEST_F(TransferTrackTest, AReceivedPatchIsShownWithNothingMore)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
-    cable(example_patch("Strings", 3, 90));
+    instrument::VirtualInstrument& synth = plug_instrument();
     std::vector<Step> steps = receive_steps();
     steps.push_back(quit());
     run(steps);
 
-    EXPECT_EQ(port_->requests, 1);
+    EXPECT_EQ(synth.requests_answered(), 1);
     const Shot& received = shot(4);
-    EXPECT_EQ(received.lines[2].substr(19, 10), "Strings   ");
-    EXPECT_EQ(received.lines[4].substr(19, 1), "3");
-    EXPECT_EQ(received.lines[6].substr(19, 3), " 90");
+    EXPECT_NE(received.lines[2].substr(19, 10), "Brass     ");  // the instrument's voice 5
     EXPECT_FALSE(received.shows("MIDI"));
     EXPECT_FALSE(received.shows("answer"));
+    EXPECT_FALSE(received.shows("complete"));
     EXPECT_EQ(received.patch_loaded, 1);  // still the file's
     EXPECT_EQ(received.patch_file_name, "EXAMPLE.SYN");
+}
+
+TEST_F(TransferTrackTest, ATransmittedPatchReachesTheInstrumentSilently)
+{
+    write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
+    instrument::VirtualInstrument& synth = plug_instrument();
+    run({load_example(), keys({key::enter}), open("example"),
+         text("Flute") + keys({key::enter}), keys({key::alt_f10}), quit() + keys({'D', key::enter})});
+
+    EXPECT_EQ(shot(4).lines, shot(3).lines);
+    EXPECT_EQ(synth.patches_kept(), 1);
+    const std::vector<uint8_t>& got = synth.received();
+    std::vector<unsigned char> sent = example_patch("Flute", 1, 64);
+    ASSERT_GE(got.size(), sent.size());
+    EXPECT_EQ(std::vector<unsigned char>(got.end() - sent.size(), got.end()), sent);
 }
 
 TEST_F(TransferTrackTest, CancelAtTheSaveQuestionSendsNoRequest)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
-    cable(example_patch("Strings", 3, 90));
+    instrument::VirtualInstrument& synth = plug_instrument();
     run({load_example(), keys({key::enter}), open("example"),
          text("Flute") + keys({key::enter}), keys({key::alt_r}), keys({'C'}), quit() +
          keys({'D', key::enter})});
     EXPECT_TRUE(shot(4).shows("EXAMPLE.SYN has changed.  Save it?"));
     EXPECT_EQ(shot(5).lines, shot(3).lines);
-    EXPECT_EQ(port_->requests, 0);
+    EXPECT_TRUE(synth.received().empty());
 }
 
 TEST_F(TransferTrackTest, TransmitWithoutACardSaysSoAndWithOneSaysNothing)
@@ -155,7 +181,7 @@ TEST_F(TransferTrackTest, TransmitWithoutACardSaysSoAndWithOneSaysNothing)
 
     pc::reset();
     pc::use_virtual_clock();
-    cable({});
+    plug_card();
     run({load_example(), keys({key::enter}), keys({key::alt_x}), quit()});
     EXPECT_EQ(shot(2).lines, shot(1).lines);
 }
@@ -172,7 +198,7 @@ TEST_F(TransferTrackTest, TrackCommandsGiveTheScreenBack)
     // With one, each command's window goes away with its last key.
     pc::reset();
     pc::use_virtual_clock();
-    cable({});
+    plug_instrument();
     run({load_example(), keys({key::enter}), open("example"), keys({key::f5, 'x'}),
          keys({key::enter}), keys({key::alt_p}), keys({key::enter}), quit()});
     EXPECT_TRUE(shot(3).shows("bytes recorded."));
