@@ -82,13 +82,16 @@ bool has_constant(const template_struct& t, int n)
 
 }  // namespace
 
-int prompted_entries(const template_struct& t)
+std::vector<const dump_req_struct*> prompted_list(const template_struct& t)
 {
-    int count = 0;
+    std::vector<const dump_req_struct*> list;
     for (int i = 1; t.dsa != nullptr && i <= t.dcnt; ++i)
-        count += is_prompted(t.dsa[i]) ? 1 : 0;
-    return count;
+        if (is_prompted(t.dsa[i]))
+            list.push_back(&t.dsa[i]);
+    return list;
 }
+
+int prompted_entries(const template_struct& t) { return static_cast<int>(prompted_list(t).size()); }
 
 void compose_dump_request(const template_struct& t, const BankKey& key, bool adjusted,
                           uint8_t* buf, int n)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "instrument/instrument_templates.h"
 #include "template/template_struct.h"
@@ -12,6 +13,9 @@ namespace instrument {
 
 // The entries the editor asks the user for: every entry that is neither "CO" nor "CS".
 int prompted_entries(const template_struct& t);
+
+// The prompted entries in list order, one for each value of a key.
+std::vector<const dump_req_struct*> prompted_list(const template_struct& t);
 
 // Writes the dump request for `key` (one value per prompted entry) over the `n` bytes at
 // `buf`, entry by entry in list order, checksums summing the bytes as they stand at their turn.

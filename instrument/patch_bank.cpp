@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "instrument/dump_request_match.h"
 #include "instrument/module_pointers.h"
 #include "instrument/sysex_math.h"
 #include "patch/patch.h"
@@ -117,6 +118,76 @@ std::set<int16_t> fields_out_of_range(const template_struct& r, const uint8_t* i
     return bad;
 }
 
+// How many image bytes a layout entry writes.
+int entry_width(const template_struct& r, const record_field_struct& e)
+{
+    if (code_is(e.rt, "CO") || code_is(e.rt, "CS"))
+        return 1;
+    if (is_number_entry(e))
+        return e.rl;
+    if (!code_is(e.rt, "A1") && !code_is(e.rt, "A2"))
+        return 0;
+    if (r.fsa == nullptr || e.rd1 < 1 || e.rd1 > r.fcnt)
+        return 0;
+    int characters = std::clamp<int>(r.fsa[e.rd1].fl, 0, max_field_length);
+    return e.rt[1] == '2' ? 2 * characters : characters;
+}
+
+std::set<int> covered_offsets(const template_struct& r)
+{
+    std::set<int> covered;
+    for (int i = 1; i <= r.rcnt; ++i)
+        for (int x = 0; x < entry_width(r, r.rsa[i]); ++x)
+            covered.insert(r.rsa[i].ro + x);
+    return covered;
+}
+
+// A dump names its patch the way the request asked for it: device, channel, memory and number
+// stand at the same offsets in both. Where a request entry and a number of the patch share an
+// offset, the patch carries the asked-for value (a prompted value as the user gave it, a
+// constant as it is); where the layout leaves the byte to the instrument, it is the request's.
+struct RequestEcho {
+    std::vector<std::pair<int, uint8_t>> bytes;  // uncovered offsets and their bytes
+};
+
+RequestEcho put_request_values(template_struct& r, const BankKey& key, int n)
+{
+    RequestEcho echo;
+    if (r.dsa == nullptr || r.dump_req_lng <= 0)
+        return echo;
+    std::vector<uint8_t> request(static_cast<size_t>(r.dump_req_lng), 0);
+    compose_dump_request(r, key, true, request.data(), r.dump_req_lng);
+    std::set<int> covered = covered_offsets(r);
+    size_t k = 0;
+    for (int d = 1; d <= r.dcnt; ++d) {
+        const dump_req_struct& de = r.dsa[d];
+        bool constant = code_is(de.dt, "CO");
+        bool prompted = !constant && !code_is(de.dt, "CS");
+        int16_t asked = prompted && k < key.size() ? key[k] : 0;
+        k += prompted ? 1 : 0;
+        int width = constant ? 1 : prompted && (de.dl == 1 || de.dl == 2) ? de.dl : 0;
+        if (width == 0 || de.dof < 1 || de.dof + width > std::min(n - 1, r.dump_req_lng - 1))
+            continue;
+        for (int i = 1; i <= r.rcnt; ++i) {
+            const record_field_struct& e = r.rsa[i];
+            if (!is_number_entry(e) || e.ro != de.dof)
+                continue;
+            screen_field_struct* f = field_of(r, e.rd1);
+            int16_t value =
+                prompted ? asked : unadjust(static_cast<int16_t>(de.dnum & 0xFF), e.rd2, e.rd3);
+            bool ranged = f != nullptr && (f->fmn != 0 || f->fmx != 0);
+            if (f != nullptr && (!ranged || (value >= f->fmn && value <= f->fmx)))
+                f->fnum = value;
+        }
+        for (int x = 0; x < width; ++x) {
+            uint8_t b = request[static_cast<size_t>(de.dof + x)];
+            if (covered.count(de.dof + x) == 0 && b < 0x80)
+                echo.bytes.push_back({de.dof + x, b});
+        }
+    }
+    return echo;
+}
+
 void store(template_struct& r, int n)
 {
     std::memset(r.patch_ptr, 0, static_cast<size_t>(n));
@@ -137,6 +208,7 @@ std::vector<uint8_t> generate_patch(InstrumentTemplate& t, const BankKey& key)
         put_name(r.fsa[f], key);
         r.fsa[f].fnum = pick_value(r.fsa[f], g);
     }
+    RequestEcho echo = put_request_values(r, key, n);
     store(r, n);
     // A range or an adjustment in the template can make a number that no 7-bit byte holds;
     // such fields draw again, and what still does not fit is cut to 7 bits.
@@ -154,6 +226,8 @@ std::vector<uint8_t> generate_patch(InstrumentTemplate& t, const BankKey& key)
     for (int off = 1; off < n - 1; ++off)
         if (fixed.count(off) == 0)
             patch[static_cast<size_t>(off)] &= 0x7F;
+    for (const auto& [off, b] : echo.bytes)
+        patch[static_cast<size_t>(off)] = b;
     write_checksums(r, patch.data(), n);
     return patch;
 }
