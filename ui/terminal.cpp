@@ -7,6 +7,7 @@
 #include <ncurses.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@ namespace {
 // enough that a lone Esc feels immediate.
 constexpr int escape_delay_ms = 50;
 constexpr int burst_limit = 512;
+constexpr int progress_interval_ms = 100;
 
 // PC colour numbers (blue = 1, red = 4) in curses' order (red = 1, blue = 4).
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
@@ -73,6 +75,7 @@ public:
     void show(const Screen& screen) override {
         shown_ = screen;
         have_shown_ = true;
+        last_show_ = std::chrono::steady_clock::now();
         if (!started_ || suspended_) return;
         if (LINES < 25 || COLS < 80) {
             show_too_small();
@@ -95,6 +98,14 @@ public:
         curs_set(screen.cursor_visible ? 1 : 0);
         move(screen.cursor_row, screen.cursor_col);
         refresh();
+    }
+
+    // The kit shows the screen before every wait; a long stretch of work without one (a
+    // progress window) is still shown now and then.
+    void changed(const Screen& screen) override {
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_show_ < std::chrono::milliseconds(progress_interval_ms)) return;
+        show(screen);
     }
 
     bool poll(InputEvent& event) override {
@@ -311,6 +322,7 @@ private:
     Screen last_{};   // what the terminal shows
     Screen shown_{};  // what the kit asked for last
     std::deque<InputEvent> pending_;
+    std::chrono::steady_clock::time_point last_show_{};
 };
 
 TerminalBackend* watched = nullptr;

@@ -12,7 +12,10 @@ namespace ui {
 // already waited the escape delay, so an Esc at the end of the burst is the Esc key, and Esc
 // followed by a letter is that letter with Alt. Bytes that form UTF-8 characters become their
 // code page 437 character (dropped when the code page has none). On the Linux console,
-// ncurses' F13..F20 are Shift-F3..Shift-F10, as its keymap sends them.
+// ncurses' F13..F20 are Shift-F3..Shift-F10, as its keymap sends them. That keymap also
+// sends Shift-F1 and Shift-F2 as F11 and F12, which cannot be told apart from those keys;
+// they are taken as F11 and F12. Alt with a function key switches consoles there and never
+// reaches a program.
 std::vector<int> decode_keys(const std::vector<int>& input, bool linux_console);
 
 // ncurses gives keys with modifiers that the terminal description names beyond the standard
