@@ -4,6 +4,7 @@
 #include "platform/dos_files.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 
 namespace {
@@ -25,7 +26,7 @@ void open_patch()
     if (check_patch() == 0)
         return;
     std::snprintf(shell::input, sizeof shell::input, "%s", the_template.patch_file_name);
-    if (ask_name("Patch name") != 13)
+    if (ask_name("Patch name") != key::enter)
         return;
     char completed[name_size];
     if (complete_name(the_template.default_extension, completed) == 0)
@@ -49,7 +50,7 @@ void save_patch()
 // The prompt offers whatever was last typed into any name prompt.
 void save_patch_as()
 {
-    if (ask_name("Save patch as") != 13)
+    if (ask_name("Save patch as") != key::enter)
         return;
     char completed[name_size];
     if (complete_name(the_template.default_extension, completed) == 0)

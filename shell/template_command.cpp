@@ -3,6 +3,7 @@
 #include "screen/screen.h"
 #include "shell/shell.h"
 #include "template/template.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 
 // A new template starts with the image its loader left; nothing more is prepared here.
@@ -16,7 +17,8 @@ void load_template()
     if (check_patch() == 0)
         return;
     std::snprintf(shell::input, sizeof shell::input, "%s", the_template.template_file_name);
-    if (vPopGetStr(-1, -1, "Template name [.TEM]:", shell::input, shell::input_max) != 13)
+    int answer = vPopGetStr(-1, -1, "Template name [.TEM]:", shell::input, shell::input_max);
+    if (answer != key::enter)
         return;
     char completed[name_size];
     if (complete_name("TEM", completed) == 0)
