@@ -10,6 +10,9 @@ void kT_init_template(template_struct* tp);
 void set_default_attributes();
 
 // Loads tp->template_file_name with the progress window; returns the new template_loaded.
+// The record must hold no template (released, or zeroed before its first load). A failed load
+// leaves no block allocated and every array pointer null. The image is patch_capacity bytes,
+// which patch_lng never exceeds after a load; dump_req_ptr holds dump_req_lng bytes.
 int kT_load_template(template_struct* tp);
 
 // The loader without any screen output, for parts of the program that keep a template of
