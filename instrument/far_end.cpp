@@ -26,9 +26,8 @@ FarEnd choose_far_end()
         return end;
     }
     if (midi.empty() || midi == "virtual") {
-        std::string directory = environment("KELVO_INSTRUMENT_DIR");
-        if (directory.empty())
-            directory = ".";
+        std::string setting = environment("KELVO_INSTRUMENT_DIR");
+        std::string directory = setting.empty() ? std::string(".") : setting;
         auto instrument = std::make_unique<VirtualInstrument>(directory);
         // Without its directory the instrument still plays its phrase, but knows no template.
         if (!instrument->directory_read())
