@@ -148,3 +148,25 @@ TEST_F(ExampleTemplate, LoadsTheSameTwice)
 }
 
 }  // namespace
+
+namespace {
+
+class ShippedTemplates : public TemplateDir {};
+
+// Every template that ships loads, and its .FILE length agrees with its record length.
+TEST_F(ShippedTemplates, AllLoad)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(KELVO_TEMPLATES_DIR)) {
+        std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".TEM" || name.size() >= name_size)
+            continue;
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(entry.path(), name);
+        ASSERT_EQ(load_name(name.c_str()), 1);
+        EXPECT_GT(t_.patch_lng, 0);
+        EXPECT_EQ(t_.patch_lng, t_.patch_capacity);
+        kT_free_template(&t_);
+    }
+}
+
+}  // namespace

@@ -132,3 +132,48 @@ TEST_F(LoadWindow, StepsBelowTheLastRowAreNotShown)
 }
 
 }  // namespace
+
+namespace {
+
+class MonoDisplay : public TemplateDir {
+protected:
+    void SetUp() override
+    {
+        TemplateDir::SetUp();
+        vSetBackend(&hb);
+        vSetIdle(nullptr);
+        vInit();
+        hb.set_on_idle([this] {
+            if (++looks == 2)
+                hb.push_key(key::enter);
+        });
+    }
+    void TearDown() override
+    {
+        vExit();
+        vSetBackend(nullptr);
+        TemplateDir::TearDown();
+    }
+    ui::HeadlessBackend hb{0};
+    int looks = 0;
+};
+
+TEST_F(MonoDisplay, InitAndLoadTakeTheKitsDisplayClass)
+{
+    t_.lcnt = 3;
+    std::strcpy(t_.default_extension, "SYN");
+    kT_init_template(&t_);
+    EXPECT_EQ(std::memcmp(&t_.video, &default_mono_attributes, sizeof t_.video), 0);
+    EXPECT_EQ(t_.MIDI_interrupt_address, 0x330);
+    EXPECT_EQ(t_.memory_needed, 0);
+    EXPECT_EQ(t_.lcnt, 3);  // nothing else is touched
+    EXPECT_STREQ(t_.default_extension, "SYN");
+    EXPECT_STREQ(t_.template_file_name, "*NONE");
+
+    write("T.TEM", "@VIDEO 1\n@VIDEO 5\n");
+    std::strcpy(t_.template_file_name, "t");
+    EXPECT_EQ(kT_load_template(&t_), 1);
+    EXPECT_EQ(std::memcmp(&t_.video, &default_mono_attributes, sizeof t_.video), 0);
+}
+
+}  // namespace
