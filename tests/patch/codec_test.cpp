@@ -73,10 +73,12 @@ struct load_case {
 
 // Loads that do not come back the same way, or that only go one way.
 const load_case load_cases[] = {
+    {1, 3, 4, {0x0A}, 2},
     {1, 3, 4, {0xF6}, -2},   // -10 / 4 truncates toward zero
     {1, 5, 5, {0x80}, -4},   // the right shift copies the sign
     {1, 4, 4, {0x01}, 4},    // the remainder of the store's division is gone
     {1, 3, 0, {0x09}, 9},    // division by 0 leaves the value
+    {2, 3, -1, {0x40, 0x00}, 8192},  // -8192 / -1
     {1, 5, 16, {0x80}, -1},  // a shift of 16 or more leaves only the sign
     {1, 5, 20, {0x40}, 0},
     {1, 5, -3, {0x40}, 64},  // a negative count shifts by nothing
