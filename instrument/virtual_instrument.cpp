@@ -129,6 +129,8 @@ bool VirtualInstrument::keep_patch()
             return true;
         }
         BankKey key = t->asked ? t->last_key : BankKey(prompted_entries(t->record), 0);
+        if (t->kept.size() >= kept_patch_limit && t->kept.count(key) == 0)
+            return false;
         t->kept[key] = exclusive_;
         ++patches_kept_;
         return true;

@@ -18,6 +18,8 @@ class VirtualInstrument : public card::MidiPort {
 public:
     // The instrument's processing time from the end of a request to its answer.
     static constexpr uint64_t answer_delay_us = 2000;
+    // The patches one template's memory holds, as a real instrument's memory is finite.
+    static constexpr size_t kept_patch_limit = 4096;
     // How much of what it received the instrument keeps for tests.
     static constexpr size_t received_log_limit = 1u << 20;
 
