@@ -16,7 +16,8 @@ void set_default_attributes();
 int kT_load_template(template_struct* tp);
 
 // The loader without any screen output, for parts of the program that keep a template of
-// their own. `progress`, when given, receives each line the progress window would show.
+// their own. `progress`, when given, receives each line the progress window would show for
+// the load's steps (an empty text for an empty line); the window's closing prompt is its own.
 // `display_class` stands for the kit's display class (0 monochrome, else colour).
 int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
                            int display_class);
