@@ -2,6 +2,8 @@
 // through the interrupt path into the receive ring, and is taken from there byte by byte.
 #include "midi/sysex.h"
 
+#include <algorithm>
+
 #include "mcc/mcc.h"
 #include "platform/pc.h"
 #include "platform/timeouts.h"
@@ -10,6 +12,8 @@ namespace {
 
 constexpr uint32_t settle_ticks = 3;
 constexpr uint64_t settle_slice_us = 1000;
+// Four ticks' worth of time: the settle wait ends by then whatever the tick count does.
+constexpr uint64_t settle_bound_us = 4 * 1'000'000 * 10 / 182;
 constexpr int end_of_exclusive = 0xF7;
 
 kM_failure last_failure = kM_none;
@@ -49,8 +53,9 @@ void sysex_send(const uint8_t* buffer, int16_t length)
     for (int16_t i = 0; buffer && i < length; ++i)
         mcc_put(buffer[i]);
     uint32_t start = bios_ticks();
-    while (bios_ticks() - start < settle_ticks)
-        pc::wait_until(pc::now_us() + settle_slice_us);
+    uint64_t deadline = pc::now_us() + settle_bound_us;
+    while (bios_ticks() - start < settle_ticks && pc::now_us() < deadline)
+        pc::wait_until(std::min(deadline, pc::now_us() + settle_slice_us));
 }
 
 // Every byte is stored as it comes, whatever its value, until 0xF7. A reply that does not fit

@@ -248,6 +248,9 @@ TEST_F(Track, PhraseRecordsWithItsTimingAndPlaysBackTheSame)
     stop_at = 5'000'000;
     uint64_t record_start = pc::now_us();
     ASSERT_EQ(kM_record(&t), 1);
+    EXPECT_EQ(card->tempo(), 66);
+    EXPECT_EQ(card->timebase(), 96);
+    EXPECT_GT(card->metronome_clicks() + card->accented_clicks(), 0);  // on while recording
     std::vector<Message> recorded = messages_after_start(synth, record_start);
     ASSERT_EQ(recorded.size(), 16u);
 
