@@ -306,6 +306,40 @@ TEST_F(Track, PhraseRecordsWithItsTimingAndPlaysBackTheSame)
     EXPECT_FALSE(card->playing());
 }
 
+// Notes switched off by a note on of velocity 0: the card records them under running status,
+// and playback feeds the card those events as they were stored.
+TEST_F(Track, RunningStatusTrackPlaysBackTheSameMessages)
+{
+    synth.phrase.clear();
+    for (int i = 0; i < 6; ++i) {
+        uint8_t key = static_cast<uint8_t>(64 + i);
+        uint64_t on = 100'000 + static_cast<uint64_t>(i) * 300'000;
+        synth.phrase.push_back({on, {0x90, key, 0x50}});
+        synth.phrase.push_back({on + 150'000, {0x90, key, 0x00}});
+    }
+    stop_at = 2'500'000;
+    uint64_t record_start = pc::now_us();
+    ASSERT_EQ(kM_record(&t), 1);
+    std::vector<Message> recorded = messages_after_start(synth, record_start);
+    ASSERT_EQ(recorded.size(), 12u);
+    int statuses = 0;
+    for (uint16_t i = 0; i < kM_track_size(); ++i)
+        statuses += kM_track_data()[i] == 0x90;
+    EXPECT_LT(statuses, 12);  // most events left the status out
+
+    synth.phrase.clear();
+    stop_at = pc::forever;
+    stop_pushed = false;
+    uint64_t play_start = pc::now_us();
+    ASSERT_EQ(kM_playback(&t), 1);
+    std::vector<Message> played = messages_after_start(synth, play_start);
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t k = 0; k < played.size(); ++k) {
+        EXPECT_EQ(played[k].bytes, recorded[k].bytes) << "event " << k;
+        EXPECT_NEAR(played[k].t_us, recorded[k].t_us, tick_us) << "event " << k;
+    }
+}
+
 TEST_F(Track, FullTrackEndsTheRecording)
 {
     phrase(3000, 10'000, 2'000, 1'000);
