@@ -38,8 +38,8 @@ uint16_t rec_count = 0;
 uint16_t rec_room = 0;
 uint16_t rec_overflow_flag = 1;
 
-hook_t tdr_routine = nullptr;
-hook_t cdr_routine = nullptr;
+request_hook_t tdr_routine = nullptr;
+request_hook_t cdr_routine = nullptr;
 
 uint16_t track_flags[8] = {};
 uint16_t conductor_flag = 0;
@@ -354,5 +354,5 @@ uint16_t smpte_efw(uint8_t* time)
     return value;
 }
 
-void set_tdr_routine(hook_t routine) { tdr_routine = routine; }
-void set_cdr_routine(hook_t routine) { cdr_routine = routine; }
+void set_tdr_routine(request_hook_t routine) { tdr_routine = routine; }
+void set_cdr_routine(request_hook_t routine) { cdr_routine = routine; }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-using hook_t = void (*)();
+using request_hook_t = void (*)();
 
 // The second-level handler for recording and playback; runs with interrupts disabled.
 void coproc_slih(int byte);
@@ -31,5 +31,5 @@ uint16_t smpte_efw(uint8_t* time);  // 4 bytes: hours, minutes, seconds, frames
 
 // Routines run inside the interrupt path on each track / conductor data request; they must
 // not wait for the card or the main line. Null for none.
-void set_tdr_routine(hook_t routine);
-void set_cdr_routine(hook_t routine);
+void set_tdr_routine(request_hook_t routine);
+void set_cdr_routine(request_hook_t routine);
