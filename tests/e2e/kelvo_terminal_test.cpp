@@ -1,50 +1,15 @@
-// The real program in a real terminal: tmux runs it in an 80 x 25 pane, keys go in as a user
-// types them, and the pane's text is read back. Each check waits (a bounded number of short
-// polls) for the text to appear, since the program runs at its own pace.
+// Start-up, help, the menu bar, the exit and the DOS shell, seen in a real terminal.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
+
+#include "tests/e2e/tmux_session.h"
 
 namespace {
 
-std::string sh_quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
-std::string output_of(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
-
-bool have_tmux()
-{
-    return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
+using namespace kelvo_e2e;
 
 bool have_example_template()
 {
@@ -57,86 +22,6 @@ bool have_example_template()
     }
     return false;
 }
-
-// One tmux server of its own per test, so tests never meet each other or the user's tmux.
-class Terminal {
-public:
-    Terminal()
-    {
-        static int count = 0;
-        socket_ = "kelvo_e2e_" + std::to_string(getpid()) + "_" + std::to_string(++count);
-        config_ = std::filesystem::temp_directory_path() / (socket_ + ".conf");
-        std::ofstream conf(config_);
-        // No status line, so the pane is the whole 80 x 25.
-        conf << "set -g status off\nset -sg escape-time 0\n";
-    }
-    ~Terminal()
-    {
-        tmux("kill-server");
-        std::filesystem::remove(config_);
-    }
-
-    // After the program the pane's shell tells its exit status and the terminal's line
-    // modes, and stays, so that the test can read how the program left the terminal.
-    bool start()
-    {
-        std::string command =
-            std::string("cd ") + sh_quote(KELVO_TEMPLATES_DIR) +
-            " && env KELVO_MIDI=virtual LANG=C.UTF-8 COMSPEC=/bin/sh PS1='dos> ' " + sh_quote(KELVO_BINARY) +
-            "; echo \"exit status $?\"; printf 'modes: '; "
-            "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo | "
-            "tr '\\n' ' '; echo; sleep 60";
-        return tmux("new-session -d -x 80 -y 25 " + sh_quote(command)) == 0;
-    }
-
-    int tmux(const std::string& args) const
-    {
-        std::string line = "tmux -L " + socket_ + " -f " + sh_quote(config_.string()) + " " +
-                           args + " >/dev/null 2>&1";
-        return std::system(line.c_str());
-    }
-
-    void keys(const std::string& names) const { tmux("send-keys -t 0 " + names); }
-    void type(const std::string& text) const { tmux("send-keys -t 0 -l " + sh_quote(text)); }
-
-    std::string screen() const
-    {
-        return output_of("tmux -L " + socket_ + " capture-pane -p -t 0 2>/dev/null");
-    }
-    std::string format(const std::string& f) const
-    {
-        std::string out = output_of("tmux -L " + socket_ + " display-message -p -t 0 " +
-                                    sh_quote(f) + " 2>/dev/null");
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out;
-    }
-
-    // Polls until `pred` holds; at most about ten seconds.
-    template <typename Pred>
-    bool wait_for(Pred pred) const
-    {
-        for (int i = 0; i < 200; ++i) {
-            if (pred())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    bool shows(const std::string& text) const
-    {
-        return wait_for([&] { return screen().find(text) != std::string::npos; });
-    }
-    bool stops_showing(const std::string& text) const
-    {
-        return wait_for([&] { return screen().find(text) == std::string::npos; });
-    }
-    bool ended() const { return shows("exit status "); }
-
-private:
-    std::string socket_;
-    std::filesystem::path config_;
-};
 
 class KelvoTerminalTest : public testing::Test {
 protected:
