@@ -14,7 +14,7 @@ protected:
     NoCardTest() : EditorTest("none") {}
 };
 
-TEST_F(NoCardTest, ReceiveSaysThatThereIsNoMidiInterface)
+TEST_F(NoCardTest, ReceiveAndTransmitSayThatThereIsNoMidiInterface)
 {
     load_template("example", "EXAMPLE.TEM");
     term.keys("M-F9");
@@ -26,6 +26,11 @@ TEST_F(NoCardTest, ReceiveSaysThatThereIsNoMidiInterface)
     // The repaint after the receive shows the fields as the image holds them, unchanged.
     EXPECT_TRUE(term.shows_at(2, 18, "[          ]")) << term.screen();
     EXPECT_TRUE(term.shows("Template: EXAMPLE.TEM")) << term.screen();
+
+    term.keys("M-F10");
+    EXPECT_TRUE(term.shows("No MIDI interface found.")) << term.screen();
+    term.keys("Enter");
+    EXPECT_TRUE(term.stops_showing("No MIDI interface found.")) << term.screen();
 }
 
 TEST_F(NoCardTest, RecordAndPlaybackLeaveTheScreenAsItWas)
