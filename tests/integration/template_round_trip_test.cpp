@@ -1,9 +1,10 @@
 // Every shipped template through the real parts end to end: the dump request asked of the user
 // and composed, the patch fetched through the card from the built-in instrument and unpacked,
 // a number and the name changed, the patch sent back and kept by the instrument after its own
-// checksum check, and fetched again.
+// checksum check (a patch with a wrong one is refused), and fetched again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "midi/midi.h"
+#include "midi/sysex.h"
 #include "patch/dump_request.h"
 #include "patch/patch.h"
 #include "platform/pc.h"
@@ -84,6 +86,21 @@ protected:
         EXPECT_EQ(kM_last_failure(), kM_none);
     }
 
+    bool has_checksum() const
+    {
+        for (int r = 1; r <= t.rcnt; ++r)
+            if (std::strcmp(t.rsa[r].rt, "CS") == 0)
+                return true;
+        return false;
+    }
+    // The image offset of a one-byte number field; -1 if the layout has none for it.
+    int offset_of(int f) const
+    {
+        for (int r = 1; r <= t.rcnt; ++r)
+            if (std::strcmp(t.rsa[r].rt, "HX") == 0 && t.rsa[r].rl == 1 && t.rsa[r].rd1 == f)
+                return t.rsa[r].ro;
+        return -1;
+    }
     std::vector<uint8_t> image() const { return {t.patch_ptr, t.patch_ptr + t.patch_lng}; }
     screen_field_struct& field(int f) { return t.fsa[f]; }
     std::string name() const
@@ -134,7 +151,8 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
         static_cast<int16_t>(number.fmn + (old_value - number.fmn + span / 2) % span);
     ASSERT_NE(new_value, old_value);
     number.fnum = new_value;
-    const std::string new_name = std::string("ROUND TRIP").substr(0, static_cast<size_t>(field(c.name_field).fl));
+    const std::string new_name =
+        std::string("ROUND TRIP").substr(0, static_cast<size_t>(field(c.name_field).fl));
     std::snprintf(field(c.name_field).falp, value_size, "%s", new_name.c_str());
 
     ASSERT_EQ(kM_transmit_patch(&t), 1);
@@ -149,9 +167,26 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
     EXPECT_EQ(std::vector<uint8_t>(heard.end() - static_cast<long>(edited.size()), heard.end()),
               edited);
 
+    // The instrument checks what it is sent: the same patch with one byte changed behind the
+    // checksum's back is refused, and the edit stays what it holds.
+    const int bad_expected = has_checksum() ? 1 : 0;
+    if (has_checksum()) {
+        const int offset = offset_of(c.number_field);
+        ASSERT_GE(offset, 0);
+        ASSERT_LT(offset, static_cast<int>(edited.size()));
+        std::vector<uint8_t> corrupt = edited;
+        corrupt[static_cast<size_t>(offset)] ^= 0x01;
+        ASSERT_EQ(send_sysex(default_card_port, corrupt.data(),
+                             static_cast<int16_t>(corrupt.size())), 1);
+        pc::advance(500'000);
+        EXPECT_EQ(synth.bad_checksums(), 1);
+        EXPECT_EQ(synth.patches_kept(), 1);
+    }
+
     // Wipe what the editor holds, so that only the instrument can give the edit back.
     number.fnum = old_value;
     std::snprintf(field(c.name_field).falp, value_size, "%s", first_name.c_str());
+    std::fill(t.patch_ptr, t.patch_ptr + t.patch_capacity, uint8_t{0});
     receive(c.answers);
     EXPECT_EQ(synth.requests_answered(), 2);
     EXPECT_EQ(field(c.number_field).fnum, new_value);
@@ -164,7 +199,7 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
     EXPECT_NE(image(), first);
     EXPECT_NE(name(), new_name);
     EXPECT_NE(name(), first_name);
-    EXPECT_EQ(synth.bad_checksums(), 0);
+    EXPECT_EQ(synth.bad_checksums(), bad_expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedTemplates, TemplateRoundTrip, testing::ValuesIn(cases),
