@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "instrument/sysex_math.h"
+#include "patch/sysex_arith.h"
 
 namespace instrument {
 
@@ -34,7 +34,7 @@ void write_value(const dump_req_struct& d, int16_t value, uint8_t* buf, int n)
     }
     uint8_t hi;
     uint8_t lo;
-    split14(value, hi, lo);
+    sysex::split14(value, hi, lo);
     bool reverse = d.dt[1] == 'R';
     buf[d.dof + (reverse ? 1 : 0)] = hi;
     buf[d.dof + (reverse ? 0 : 1)] = lo;
@@ -47,7 +47,7 @@ int16_t read_value(const dump_req_struct& d, const uint8_t* msg, int n)
     if (d.dl == 1)
         return static_cast<int8_t>(msg[d.dof]);
     bool reverse = d.dt[1] == 'R';
-    return join14(msg[d.dof + (reverse ? 1 : 0)], msg[d.dof + (reverse ? 0 : 1)]);
+    return sysex::join14(msg[d.dof + (reverse ? 1 : 0)], msg[d.dof + (reverse ? 0 : 1)]);
 }
 
 BankKey decode_key(const template_struct& t, const uint8_t* msg, int n, bool adjusted)
@@ -58,7 +58,7 @@ BankKey decode_key(const template_struct& t, const uint8_t* msg, int n, bool adj
         if (!is_prompted(d))
             continue;
         int16_t v = writes_value(d) ? read_value(d, msg, n) : 0;
-        key.push_back(adjusted ? unadjust(v, d.dd1, d.dd2) : v);
+        key.push_back(adjusted ? sysex::unadjust_value(v, d.dd1, d.dd2) : v);
     }
     return key;
 }
@@ -103,12 +103,12 @@ void compose_dump_request(const template_struct& t, const BankKey& key, bool adj
             int16_t v = k < key.size() ? key[k] : 0;
             ++k;
             if (writes_value(d))
-                write_value(d, adjusted ? adjust(v, d.dd1, d.dd2) : v, buf, n);
+                write_value(d, adjusted ? sysex::adjust_value(v, d.dd1, d.dd2) : v, buf, n);
         } else if (code_is(d.dt, "CO")) {
             if (inside(d.dof, 1, n))
                 buf[d.dof] = static_cast<uint8_t>(d.dnum);
         } else if (inside(d.dof, 1, n)) {
-            int sum = checksum(buf, n, d.dd2, d.dd3, d.dd1, d.dd4);
+            int sum = sysex::checksum_within(buf, n, d.dd2, d.dd3, d.dd1, d.dd4);
             if (sum >= 0)
                 buf[d.dof] = static_cast<uint8_t>(sum);
         }

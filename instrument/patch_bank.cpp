@@ -7,7 +7,7 @@
 
 #include "instrument/dump_request_match.h"
 #include "instrument/module_pointers.h"
-#include "instrument/sysex_math.h"
+#include "patch/sysex_arith.h"
 #include "patch/patch.h"
 
 namespace instrument {
@@ -174,7 +174,9 @@ RequestEcho put_request_values(template_struct& r, const BankKey& key, int n)
                 continue;
             screen_field_struct* f = field_of(r, e.rd1);
             int16_t value =
-                prompted ? asked : unadjust(static_cast<int16_t>(de.dnum & 0xFF), e.rd2, e.rd3);
+                prompted ? asked
+                         : sysex::unadjust_value(static_cast<int16_t>(de.dnum & 0xFF), e.rd2,
+                                                 e.rd3);
             bool ranged = f != nullptr && (f->fmn != 0 || f->fmx != 0);
             if (f != nullptr && (!ranged || (value >= f->fmn && value <= f->fmx)))
                 f->fnum = value;
@@ -238,7 +240,7 @@ void write_checksums(const template_struct& t, uint8_t* buf, int n)
         const record_field_struct& e = t.rsa[i];
         if (!code_is(e.rt, "CS") || !inside(e.ro, 1, n))
             continue;
-        int sum = checksum(buf, n, e.rd2, e.rd3, e.rd1, e.rd4);
+        int sum = sysex::checksum_within(buf, n, e.rd2, e.rd3, e.rd1, e.rd4);
         if (sum >= 0)
             buf[e.ro] = static_cast<uint8_t>(sum);
     }
@@ -263,7 +265,7 @@ PatchFit fit_patch(const template_struct& t, const uint8_t* msg, int n)
         const record_field_struct& e = t.rsa[i];
         if (!code_is(e.rt, "CS") || !inside(e.ro, 1, n))
             continue;
-        int sum = checksum(msg, n, e.rd2, e.rd3, e.rd1, e.rd4);
+        int sum = sysex::checksum_within(msg, n, e.rd2, e.rd3, e.rd1, e.rd4);
         if (sum >= 0 && msg[e.ro] != static_cast<uint8_t>(sum))
             return PatchFit::bad_checksum;
     }

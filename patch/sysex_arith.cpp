@@ -1,8 +1,7 @@
-// The 16-bit arithmetic of parameter values, the 7-bit byte pairs and the checksum, shared by
-// the patch image and the dump request.
-#include "patch/codec.h"
+// The 16-bit arithmetic of parameter values, the 7-bit byte pairs and the checksum.
+#include "patch/sysex_arith.h"
 
-namespace patch_module {
+namespace sysex {
 
 int16_t wrap16(int32_t value)
 {
@@ -93,4 +92,12 @@ uint8_t checksum_byte(const uint8_t* buf, int first, int last, int16_t kind, int
     return static_cast<uint8_t>(work % 128);
 }
 
-}  // namespace patch_module
+int checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind,
+                    int16_t constant)
+{
+    if (first <= last && (first < 0 || last >= n))
+        return -1;
+    return checksum_byte(buf, first, last, kind, constant);
+}
+
+}  // namespace sysex
