@@ -306,13 +306,7 @@ static int alloctemplate()
     template_struct* tp = template_ptr;
     // The record holds no template here (the caller released it), so nothing is owned yet; a
     // refused allocation below must find only the blocks of this load.
-    tp->lsa = nullptr;
-    tp->fsa = nullptr;
-    tp->msa = nullptr;
-    tp->rsa = nullptr;
-    tp->dsa = nullptr;
-    tp->patch_ptr = nullptr;
-    tp->dump_req_ptr = nullptr;
+    forget_template_storage(tp);
     tp->lcnt = tp->fcnt = tp->mcnt = tp->rcnt = tp->dcnt = 0;
     tp->patch_lng = tp->dump_req_lng = 0;
     tp->memory_needed = 0;

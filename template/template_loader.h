@@ -31,5 +31,8 @@ void processat(int tempmode);
 void free_valid_list(valid_struct* list);
 // Gives back every allocation hanging off the record and sets the pointers to null.
 void release_template_storage(template_struct* tp);
+// Sets every storage pointer of the record to null without giving anything back: for a record
+// whose blocks are gone or were never its own.
+void forget_template_storage(template_struct* tp);
 
 }  // namespace template_module

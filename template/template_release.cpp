@@ -42,6 +42,11 @@ void release_template_storage(template_struct* tp)
     template_free(tp->dsa);
     template_free(tp->patch_ptr);
     template_free(tp->dump_req_ptr);
+    forget_template_storage(tp);
+}
+
+void forget_template_storage(template_struct* tp)
+{
     tp->lsa = nullptr;
     tp->fsa = nullptr;
     tp->msa = nullptr;
