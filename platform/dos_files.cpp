@@ -90,10 +90,12 @@ FILE* dos_fopen(const char* name, const char* mode)
         if (*m != 't')
             host_mode += *m;
     std::string path = dos_resolve(name);
+    // Templates and patches are read to their end, which only a regular file has: a device
+    // such as /dev/zero never ends, and a pipe or terminal can keep the reader waiting for ever.
     if (host_mode[0] == 'r') {
         struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return nullptr;
         }
     }

@@ -13,5 +13,6 @@
 std::string dos_resolve(const char* name);
 
 // fopen on the resolved name. Modes as in C ("r", "rb", "w", "wb", ...; a 't' is dropped, the
-// host makes no line-end translation). A directory is never opened for reading.
+// host makes no line-end translation). Only a regular file is opened for reading: not a
+// directory, a device or a pipe.
 FILE* dos_fopen(const char* name, const char* mode);

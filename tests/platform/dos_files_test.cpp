@@ -1,0 +1,50 @@
+// Opening DOS names for reading: the template loader and the patch files read to the end of
+// what they open, so only something that has an end may be opened.
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+TEST(DosFopen, ADeviceIsNotOpenedForReading)
+{
+    // Upper case and a "." component, as a name typed at the template prompt arrives.
+    FILE* f = dos_fopen("/DEV/./ZERO", "r");
+    if (f != nullptr)
+        std::fclose(f);
+    ASSERT_EQ(f, nullptr);
+    EXPECT_EQ(dos_fopen("/dev/null", "rb"), nullptr);
+}
+
+TEST(DosFopen, APipeIsNotOpenedForReading)
+{
+    char dir[] = "/tmp/kelvo-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string fifo = std::string(dir) + "/PATCH.SYN";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // With no writer on the other side, opening it would wait for one.
+    EXPECT_EQ(dos_fopen(fifo.c_str(), "rb"), nullptr);
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
+TEST(DosFopen, ARegularFileIsOpenedForReading)
+{
+    char name[] = "/tmp/kelvo-file-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "x", 1), 1);
+    close(fd);
+    FILE* f = dos_fopen(name, "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'x');
+    std::fclose(f);
+    unlink(name);
+}
+
+}  // namespace
