@@ -66,7 +66,10 @@ static int fieldabove(int fldnum)
 {
     int currow = row(fldnum), curcol = col(fldnum);
     int n = fldnum;
-    for (int i = 0; i < fieldcount() && row(n) == currow; ++i) n = stepback(n);
+    for (int i = 0; i < fieldcount() && row(n) == currow; ++i) {
+        n = stepback(n);
+        if (n == fldnum) break;  // round every shown field: each step may scan the whole table
+    }
     if (row(n) == currow) return fldnum;
     int prevrow = row(n);
     for (int i = 0; i < fieldcount() && row(n) == prevrow && col(n) > curcol; ++i)
@@ -81,7 +84,10 @@ static int fieldbelow(int fldnum)
 {
     int currow = row(fldnum), curcol = col(fldnum);
     int n = fldnum;
-    for (int i = 0; i < fieldcount() && row(n) == currow; ++i) n = stepforward(n);
+    for (int i = 0; i < fieldcount() && row(n) == currow; ++i) {
+        n = stepforward(n);
+        if (n == fldnum) break;
+    }
     if (row(n) == currow) return fldnum;
     int nextrow = row(n);
     for (int i = 0; i < fieldcount() && row(n) == nextrow && col(n) < curcol; ++i)

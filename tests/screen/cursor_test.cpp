@@ -90,6 +90,27 @@ TEST_F(ScreenTest, UpAndDownStayOnARowThatIsTheOnlyOne)
     EXPECT_EQ(cursor(), std::make_pair(5, 30));
 }
 
+// A template may number its fields up to 32767 with most positions empty; a move that finds no
+// other row goes once round the shown fields, not once round the table for every step.
+TEST_F(ScreenTest, UpAndDownOnTheOnlyRowOfAMostlyEmptyTableComeBack)
+{
+    tt.field(5, 10, 3);
+    while (tt.record()->fcnt < 32766) tt.hidden();
+    tt.field(5, 30, 3);
+    template_struct* t = paint();
+    for (int round = 0; round < 10; ++round) {
+        for (int key : {key::up, key::down}) {
+            kE_key_press(t, key);
+            EXPECT_EQ(t->current_field, 1);
+        }
+    }
+    kE_key_press(t, key::tab);
+    EXPECT_EQ(t->current_field, 32767);
+    kE_key_press(t, key::up);
+    EXPECT_EQ(t->current_field, 32767);
+    EXPECT_EQ(cursor(), std::make_pair(5, 30));
+}
+
 TEST_F(ScreenTest, MovesWithoutAShownFieldChangeNothing)
 {
     for (int shape = 0; shape < 2; ++shape) {
