@@ -64,8 +64,10 @@ bool dos_save_open(dos_save_file& file, const char* name)
     if (name == nullptr || *name == '\0')
         return false;
     file.target = real_target(dos_resolve(name));
+    // Only a regular file is replaced: the rename would put a patch in the place of a
+    // directory, a device such as /dev/null or a pipe.
     struct stat st {};
-    if (stat(file.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (stat(file.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return false;
     std::string pattern = directory_of(file.target) + "/.kelvo-save-XXXXXX";
     int fd = mkstemp(pattern.data());

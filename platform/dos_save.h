@@ -13,7 +13,8 @@ struct dos_save_file {
 };
 
 // Creates the temporary file for the DOS name `name` (resolved as dos_fopen does). False, with
-// nothing created, when the directory cannot take a new file.
+// nothing created, when the directory cannot take a new file or the name stands for something
+// other than a regular file.
 bool dos_save_open(dos_save_file& file, const char* name);
 
 // Flushes the temporary file to the disk, closes it and renames it over the target. False

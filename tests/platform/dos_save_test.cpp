@@ -1,0 +1,64 @@
+// Saving over a DOS name: a regular file is replaced whole, anything else is left alone.
+#include "platform/dos_save.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct DosSave : ::testing::Test {
+    char dir[32] = "/tmp/kelvo-save-test-XXXXXX";
+    void SetUp() override { ASSERT_NE(mkdtemp(dir), nullptr); }
+    void TearDown() override { rmdir(dir); }
+    std::string path(const char* name) const { return std::string(dir) + "/" + name; }
+};
+
+TEST_F(DosSave, APipeIsNotReplaced)
+{
+    std::string fifo = path("PATCH.SYN");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dos_save_file file;
+    bool opened = dos_save_open(file, fifo.c_str());
+    if (opened) {
+        std::fputs("patch", file.stream);
+        dos_save_commit(file);
+    }
+    EXPECT_FALSE(opened);
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unlink(fifo.c_str());
+}
+
+TEST_F(DosSave, ADeviceIsNotReplaced)
+{
+    dos_save_file file;
+    EXPECT_FALSE(dos_save_open(file, "/DEV/NULL"));
+    dos_save_abort(file);  // never commit over the device, whatever the open said
+}
+
+TEST_F(DosSave, ARegularFileIsReplacedWhole)
+{
+    std::string target = path("PATCH.SYN");
+    FILE* old = std::fopen(target.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old patch", old);
+    std::fclose(old);
+    dos_save_file file;
+    ASSERT_TRUE(dos_save_open(file, target.c_str()));
+    std::fputs("new", file.stream);
+    ASSERT_TRUE(dos_save_commit(file));
+    char text[16] = {};
+    FILE* in = std::fopen(target.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    size_t got = std::fread(text, 1, sizeof text - 1, in);
+    std::fclose(in);
+    EXPECT_EQ(std::string(text, got), "new");
+    unlink(target.c_str());
+}
+
+}  // namespace
