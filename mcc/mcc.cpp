@@ -130,17 +130,19 @@ int mcccommand(int cmd)
     interrupts_off guard;
     outportb(command_port, static_cast<uint8_t>(cmd));
     uint64_t deadline = pc::now_us() + timeouts::status_wait_us;
+    // The limit covers every pass, those that find a stray byte too: a card that keeps sending
+    // but never acknowledges cannot hold the handshake, and the interrupts, any longer.
     for (;;) {
         if (!(inportb(status_port) & status_empty)) {
             int byte = inportb(data_port);
             if (byte == acknowledge)
                 return 1;
             current_slih(byte);
-            continue;
+        } else {
+            pc::wait_until(deadline);
         }
         if (pc::now_us() >= deadline)
             return 0;
-        pc::wait_until(deadline);
     }
 }
 

@@ -79,6 +79,22 @@ TEST_F(Driver, CommandAndWriteGiveUpOnACardThatNeverAnswers)
     EXPECT_EQ(card.data_written, (std::vector<uint8_t>{0x42}));
 }
 
+TEST_F(Driver, ACardThatStreamsWithoutAcknowledgingCannotHoldACommand)
+{
+    test::FakeCard card(port, 2);
+    ASSERT_EQ(mcc_open(port, 2), 1);
+    set_slih(recorder);
+    card.answers = false;
+    // A byte every 320 us for a whole second, far past the handshake's limit.
+    const int stream = 3125;
+    for (int i = 0; i < stream; ++i)
+        card.send_at(pc::now_us() + 320 * static_cast<uint64_t>(i + 1), 0xF8);
+    EXPECT_EQ(mcc_command(0x8C), 0);
+    EXPECT_FALSE(handed.empty());
+    EXPECT_LT(handed.size(), static_cast<size_t>(stream / 2));
+    EXPECT_TRUE(interrupts_enabled());
+}
+
 TEST_F(Driver, LineDetectionFindsEachOfTheCardsLines)
 {
     for (int line : {2, 3, 5, 7}) {
