@@ -5,9 +5,11 @@
 #include "ui/terminal.h"
 
 #include <ncurses.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -242,7 +244,10 @@ private:
         };
         for (int n = 0; n < burst_limit; ++n) {
             int c = getch();
-            if (c == ERR) break;
+            if (c == ERR) {
+                if (n == 0) end_if_hung_up();
+                break;
+            }
             if (c == KEY_MOUSE) {
                 flush_keys();
                 take_mouse();
@@ -293,12 +298,24 @@ private:
         }
     }
 
+    // A terminal whose other side has gone without a hang-up signal reads as ready for ever
+    // and gives nothing; the program ends as it does on a hang-up instead of waiting on it.
+    static void end_if_hung_up() {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            std::raise(SIGHUP);
+    }
+
     int key_in_curses() {
         nodelay(stdscr, FALSE);
         std::vector<int> codes;
         int k = 0;
         while (k == 0) {
             codes.assign(1, getch());
+            if (codes.front() == ERR) {
+                end_if_hung_up();
+                continue;
+            }
             nodelay(stdscr, TRUE);
             for (int c = getch(); c != ERR && codes.size() < burst_limit; c = getch())
                 codes.push_back(c);
