@@ -1,5 +1,6 @@
 // Patch files: the raw patch image, byte for byte the System Exclusive message the instrument
 // sends, so other MIDI tools read and write the same files.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -55,23 +56,28 @@ int openpatch(const char* opentype)
 
 // Reads the file into the image. The file is read whole into a scratch buffer first, so a
 // file that fails or is longer than the image is reported and leaves the image as it was;
-// a shorter file fills the start of the image only. Returns 1 when the image was filled.
+// a shorter file fills the start of the image only. A short reply may have left the patch
+// shorter than the image has room for: a file longer than the patch that fits the image is
+// taken whole and gives the patch its length, rather than being cut. Returns 1 when the
+// image was filled.
 int readpatch()
 {
     template_struct* tp = template_ptr;
-    const int limit = image_limit();
-    std::vector<uint8_t> data(static_cast<size_t>(limit) + 1);
+    const int room = tp->patch_ptr == nullptr ? 0 : std::max<int>(tp->patch_capacity, 0);
+    std::vector<uint8_t> data(static_cast<size_t>(room) + 1);
     size_t got = std::fread(data.data(), 1, data.size(), patch_file);
     if (std::ferror(patch_file)) {
         vPopMsg(-1, -1, read_failed);
         return 0;
     }
-    if (got > static_cast<size_t>(limit)) {
+    if (got > static_cast<size_t>(room)) {
         vPopMsg(-1, -1, file_too_long);
         return 0;
     }
     if (got > 0)
         std::memcpy(tp->patch_ptr, data.data(), got);
+    if (static_cast<int>(got) > tp->patch_lng)
+        tp->patch_lng = static_cast<int16_t>(got);
     return 1;
 }
 

@@ -117,6 +117,22 @@ TEST_F(PatchFile, LongerFileIsReportedAndLeavesThePatch)
     EXPECT_TRUE(seen("Patch file is longer than the template's patch."));
 }
 
+// After a short reply the patch is shorter than the image has room for; a whole patch file
+// still opens whole, and the patch takes the file's length again.
+TEST_F(PatchFile, FileLongerThanAShortReplyButFittingTheImageOpensWhole)
+{
+    s.image.assign(9, 0x11);
+    s.sync();
+    s.t.patch_lng = 1;
+    dir.write("TEST.PCH", voice);
+    s.name("test");
+    EXPECT_EQ(kP_open_patch(&s.t), 1);
+    EXPECT_EQ(s.t.patch_lng, 9);
+    EXPECT_EQ(s.image, voice);
+    EXPECT_STREQ(s.field(1).falp, "Bass");
+    EXPECT_EQ(s.field(2).fnum, 0x21);
+}
+
 TEST_F(PatchFile, SaveWritesTheImageWithConstantsAndChecksum)
 {
     s.image.assign(9, 0);
