@@ -8,32 +8,25 @@
 // when its last byte has had its wire time after tick n: start + n x tick + bytes x 320 us.
 //
 //     bench_card_play [seconds]
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
-#include <new>
-#include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "card/mpu401.h"
 #include "instrument/raw_port.h"
 #include "platform/pc.h"
 
 namespace {
+
+using bench::Arrival;
+using bench::percentile;
 
 constexpr uint16_t data_port = 0x330;
 constexpr uint16_t status_port = 0x331;
@@ -42,12 +35,6 @@ constexpr int timebase = 96;  // command 0xC4
 constexpr double tick_us = 60e6 / (tempo * timebase);
 constexpr uint8_t step_ticks = 12;  // thirty-second notes
 constexpr double byte_us = static_cast<double>(card::Mpu401::byte_us);
-constexpr int peer_bound_ms = 60'000;
-
-struct Arrival {
-    uint8_t byte;
-    int64_t t_ns;  // CLOCK_MONOTONIC when the far end read it
-};
 
 // The far end's log, in memory that both processes see.
 struct PeerLog {
@@ -56,91 +43,17 @@ struct PeerLog {
     Arrival arrivals[limit];
 };
 
-int64_t monotonic_ns()
+// Stamps every byte from the master side until the program side closes the terminal.
+[[noreturn]] void run_peer(int master, PeerLog* log)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-double cpu_seconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-// Stamps every byte from the master side until the program side closes the terminal. It
-// spins instead of sleeping: a process woken from sleep on an idle core can be milliseconds
-// late, which would be the stamp's error and not the card's. Its time is its own process's, not
-// the program's.
-[[noreturn]] void run_peer(int master, int go, PeerLog* log)
-{
-    pollfd g{go, POLLIN, 0};
-    uint8_t go_byte = 0;
-    if (poll(&g, 1, peer_bound_ms) <= 0 || read(go, &go_byte, 1) != 1)
-        _exit(2);
-    if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
-        _exit(3);
-    int64_t last = monotonic_ns();
+    bench::SpinningReader reader(master);
     for (;;) {
         uint8_t buf[256];
-        ssize_t n = read(master, buf, sizeof buf);
-        int64_t t = monotonic_ns();
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            if (t - last > int64_t{peer_bound_ms} * 1'000'000)
-                _exit(4);  // nothing for so long: the program side is gone
-            continue;
-        }
-        if (n <= 0)
-            _exit(0);
-        last = t;
-        for (ssize_t i = 0; i < n; ++i) {
-            uint32_t k = log->count.load(std::memory_order_relaxed);
-            if (k >= PeerLog::limit)
-                continue;
-            log->arrivals[k] = Arrival{buf[i], t};
-            log->count.store(k + 1, std::memory_order_release);
-        }
+        int64_t t = 0;
+        size_t n = reader.look(buf, sizeof buf, t);
+        for (size_t i = 0; i < n; ++i)
+            bench::append(log->count, log->arrivals, Arrival{buf[i], t});
     }
-}
-
-// Passes the card's bytes to the terminal and notes how long after its wire time each was
-// handed over, which is the part of an event's error that the program side adds.
-class Tap : public card::MidiPort {
-public:
-    Tap(card::MidiPort& inner, int64_t epoch_ns) : inner_(inner), epoch_ns_(epoch_ns) {}
-    std::vector<double> late_us;
-    std::vector<int64_t> handed_ns;
-    void deliver(uint8_t byte, uint64_t t_us) override
-    {
-        int64_t due_ns = epoch_ns_ + static_cast<int64_t>(t_us) * 1000;
-        int64_t now = monotonic_ns();
-        late_us.push_back(static_cast<double>(now - due_ns) / 1e3);
-        handed_ns.push_back(now);
-        inner_.deliver(byte, t_us);
-    }
-    bool take(uint64_t t_us, uint8_t& byte) override { return inner_.take(t_us, byte); }
-    uint64_t next_byte_us() const override { return inner_.next_byte_us(); }
-    int wait_fd() const override { return inner_.wait_fd(); }
-
-private:
-    card::MidiPort& inner_;
-    int64_t epoch_ns_;
-};
-
-// The far end ends by itself once the terminal has closed; one that does not is ended.
-void reap(pid_t peer)
-{
-    for (int i = 0; i < peer_bound_ms / 10; ++i) {
-        if (waitpid(peer, nullptr, WNOHANG) == peer)
-            return;
-        timespec pause{0, 10'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    kill(peer, SIGKILL);
-    waitpid(peer, nullptr, 0);
 }
 
 bool wait_ready(uint64_t until)
@@ -159,16 +72,6 @@ void put(uint16_t port, uint8_t b)
     outportb(port, b);
 }
 
-// Nearest rank.
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -177,50 +80,26 @@ int main(int argc, char** argv)
     if (!(seconds > 0))
         seconds = 30.0;
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
-        std::perror("pseudo-terminal");
+    bench::FarEnd<PeerLog> far;
+    if (!bench::start_far_end(far, run_peer))
         return 1;
-    }
-    std::string slave_path = ptsname(master);
-    void* shared = mmap(nullptr, sizeof(PeerLog), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    int go[2];
-    if (shared == MAP_FAILED || pipe2(go, O_CLOEXEC) != 0) {
-        std::perror("peer set-up");
-        return 1;
-    }
-    PeerLog* log = new (shared) PeerLog;
-    // Started before the slave side is opened, so that it holds no copy and sees it close.
-    pid_t peer = fork();
-    if (peer < 0) {
-        std::perror("fork");
-        return 1;
-    }
-    if (peer == 0) {
-        close(go[1]);
-        run_peer(master, go[0], log);
-    }
-    close(master);
-    close(go[0]);
+    PeerLog* log = far.shared;
 
     pc::reset();
-    std::string error;
-    std::unique_ptr<instrument::RawPort> port = instrument::RawPort::open(slave_path, error);
-    if (!port) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        close(go[1]);
-        reap(peer);
+    std::unique_ptr<instrument::RawPort> port = bench::open_cable(far);
+    if (!port)
         return 1;
-    }
-    // The platform's clock is the monotonic one, counted from its reset.
-    const int64_t epoch_ns = monotonic_ns() - static_cast<int64_t>(pc::now_us()) * 1000;
-    Tap tap(*port, epoch_ns);
+    std::vector<double> late_us;
+    std::vector<int64_t> handed_ns;
+    bench::Tap tap(*port, bench::platform_epoch_ns());
+    tap.note = [&](double late, int64_t at) {
+        late_us.push_back(late);
+        handed_ns.push_back(at);
+    };
     card::Mpu401 card;
     card.connect(&tap);
     pc::attach(&card);
-    const uint8_t go_byte = 'g';
-    if (write(go[1], &go_byte, 1) != 1)
+    if (!bench::tell_far_end_to_begin(far))
         return 1;
 
     put(status_port, 0xFF);
@@ -231,7 +110,7 @@ int main(int argc, char** argv)
     put(data_port, 0x01);
     put(status_port, 0xB8);
 
-    double cpu0 = cpu_seconds();
+    double cpu0 = bench::cpu_seconds();
     uint64_t t0 = pc::now_us();
     put(status_port, 0x0A);  // MIDI Start, play
     uint64_t end = t0 + static_cast<uint64_t>(seconds * 1e6);
@@ -252,7 +131,7 @@ int main(int argc, char** argv)
         ++note;
     }
     double wall = static_cast<double>(pc::now_us() - t0) / 1e6;
-    double cpu = cpu_seconds() - cpu0;
+    double cpu = bench::cpu_seconds() - cpu0;
 
     // Stopped, and the wire given time to empty, before the cable is unplugged.
     put(status_port, 0x05);
@@ -265,8 +144,7 @@ int main(int argc, char** argv)
     }
     pc::detach(&card);
     port.reset();
-    close(go[1]);
-    reap(peer);
+    bench::stop_far_end(far);
 
     // The events between the MIDI Start and the MIDI Stop, each three bytes with its status.
     uint32_t n = log->count.load(std::memory_order_acquire);
@@ -302,8 +180,8 @@ int main(int argc, char** argv)
 
     // The card sends nothing but the track, so the far end's bytes are the handed-over ones.
     std::vector<double> terminal_us;
-    for (size_t j = 0; j < n && j < tap.handed_ns.size(); ++j)
-        terminal_us.push_back(static_cast<double>(a[j].t_ns - tap.handed_ns[j]) / 1e3);
+    for (size_t j = 0; j < n && j < handed_ns.size(); ++j)
+        terminal_us.push_back(static_cast<double>(a[j].t_ns - handed_ns[j]) / 1e3);
     double p99 = percentile(errors, 0.99);
     double share = 100.0 * cpu / wall;
     std::printf("card playing to a pseudo-terminal, real clock: tempo %d, timebase %d, a tick %.3f ms, "
@@ -321,8 +199,8 @@ int main(int argc, char** argv)
                                                   [](double e) { return e >= 500.0; })));
     std::printf("  of which, median / p99 / max of each byte:\n");
     std::printf("  %-38s %6.0f / %.0f / %.0f us\n", "handed to the terminal after wire time",
-                percentile(tap.late_us, 0.5), percentile(tap.late_us, 0.99),
-                percentile(tap.late_us, 1.0));
+                percentile(late_us, 0.5), percentile(late_us, 0.99),
+                percentile(late_us, 1.0));
     std::printf("  %-38s %6.0f / %.0f / %.0f us\n", "through the terminal to the far end",
                 percentile(terminal_us, 0.5), percentile(terminal_us, 0.99),
                 percentile(terminal_us, 1.0));

@@ -5,23 +5,16 @@
 // reply byte, the closing resets).
 //
 //     bench_driver_wait [requests]
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
-#include <new>
-#include <string>
 
+#include "bench/bench_support.h"
 #include "card/mpu401.h"
 #include "instrument/raw_port.h"
 #include "mcc/mcc.h"
@@ -31,7 +24,8 @@
 
 namespace {
 
-constexpr int peer_bound_ms = 60'000;
+using bench::cpu_seconds;
+
 constexpr uint8_t request[] = {0xF0, 0x43, 0x20, 0x00, 0xF7};  // a DX7 voice, channel 1
 
 // What the far end read, in memory that both processes see.
@@ -40,24 +34,12 @@ struct PeerCount {
     std::atomic<uint32_t> requests{0};  // 0xF7 seen
 };
 
-double cpu_seconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
 // An instrument that hears the request and keeps silent, until the terminal closes.
-[[noreturn]] void run_peer(int master, int go, PeerCount* count)
+[[noreturn]] void run_peer(int master, PeerCount* count)
 {
-    pollfd g{go, POLLIN, 0};
-    uint8_t go_byte = 0;
-    if (poll(&g, 1, peer_bound_ms) <= 0 || read(go, &go_byte, 1) != 1)
-        _exit(2);
     for (;;) {
         pollfd m{master, POLLIN, 0};
-        if (poll(&m, 1, peer_bound_ms) <= 0)
+        if (poll(&m, 1, bench::peer_bound_ms) <= 0)
             _exit(3);
         uint8_t buf[256];
         ssize_t n = read(master, buf, sizeof buf);
@@ -70,18 +52,6 @@ double cpu_seconds()
                 count->requests.fetch_add(1);
         count->bytes.fetch_add(static_cast<uint32_t>(n));
     }
-}
-
-void reap(pid_t peer)
-{
-    for (int i = 0; i < peer_bound_ms / 10; ++i) {
-        if (waitpid(peer, nullptr, WNOHANG) == peer)
-            return;
-        timespec pause{0, 10'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    kill(peer, SIGKILL);
-    waitpid(peer, nullptr, 0);
 }
 
 struct Spent {
@@ -114,47 +84,19 @@ int main(int argc, char** argv)
     if (rounds < 1)
         rounds = 10;
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
-        std::perror("pseudo-terminal");
+    bench::FarEnd<PeerCount> far;
+    if (!bench::start_far_end(far, run_peer))
         return 1;
-    }
-    std::string slave_path = ptsname(master);
-    void* shared = mmap(nullptr, sizeof(PeerCount), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    int go[2];
-    if (shared == MAP_FAILED || pipe2(go, O_CLOEXEC) != 0) {
-        std::perror("peer set-up");
-        return 1;
-    }
-    PeerCount* count = new (shared) PeerCount;
-    // Started before the slave side is opened, so that it holds no copy and sees it close.
-    pid_t peer = fork();
-    if (peer < 0) {
-        std::perror("fork");
-        return 1;
-    }
-    if (peer == 0) {
-        close(go[1]);
-        run_peer(master, go[0], count);
-    }
-    close(master);
-    close(go[0]);
+    PeerCount* count = far.shared;
 
     pc::reset();
-    std::string error;
-    std::unique_ptr<instrument::RawPort> port = instrument::RawPort::open(slave_path, error);
-    if (!port) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        close(go[1]);
-        reap(peer);
+    std::unique_ptr<instrument::RawPort> port = bench::open_cable(far);
+    if (!port)
         return 1;
-    }
     card::Mpu401 card;
     card.connect(port.get());
     pc::attach(&card);
-    const uint8_t go_byte = 'g';
-    if (write(go[1], &go_byte, 1) != 1)
+    if (!bench::tell_far_end_to_begin(far))
         return 1;
 
     uint8_t reply[512];
@@ -187,8 +129,7 @@ int main(int argc, char** argv)
 
     pc::detach(&card);
     port.reset();
-    close(go[1]);
-    reap(peer);
+    bench::stop_far_end(far);
 
     Spent parts;
     for (const Spent* s : {&opening, &settle, &reply_wait, &closing}) {

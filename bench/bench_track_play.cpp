@@ -12,26 +12,17 @@
 // apart, against the times the far end sent each message.
 //
 //     bench_track_play [rounds]
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
-#include <new>
-#include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "card/mpu401.h"
 #include "instrument/phrase.h"
 #include "instrument/raw_port.h"
@@ -44,16 +35,14 @@
 
 namespace {
 
+using bench::Arrival;
+using bench::cpu_seconds;
+using bench::percentile;
+
 // What recording sets the card to: 66 beats a minute, 96 ticks a beat.
 constexpr double tick_us = 60e6 / (66.0 * 96.0);
 constexpr double byte_us = static_cast<double>(card::Mpu401::byte_us);
-constexpr int peer_bound_ms = 60'000;
 constexpr uint32_t overflow_ticks = 240;
-
-struct Arrival {
-    uint8_t byte;
-    int64_t t_ns;  // CLOCK_MONOTONIC when the far end read it
-};
 
 struct Sent {
     uint8_t bytes[3];
@@ -72,90 +61,36 @@ struct Peer {
     Sent sends[limit];
 };
 
-int64_t monotonic_ns()
+// The player at the far end, playing the phrase once armed and stamping what comes back.
+[[noreturn]] void run_peer(int master, Peer* peer)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-double cpu_seconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-template <typename T>
-void append(std::atomic<uint32_t>& count, T* log, const T& entry)
-{
-    uint32_t k = count.load(std::memory_order_relaxed);
-    if (k >= Peer::limit)
-        return;
-    log[k] = entry;
-    count.store(k + 1, std::memory_order_release);
-}
-
-// The player at the far end. It spins instead of sleeping between its looks at the terminal,
-// since a process woken on an idle core can be milliseconds late, which would be an error of
-// its stamps and times and not of the card's; its time is its own process's, not the
-// program's.
-[[noreturn]] void run_peer(int master, int go, Peer* peer)
-{
-    pollfd g{go, POLLIN, 0};
-    uint8_t go_byte = 0;
-    if (poll(&g, 1, peer_bound_ms) <= 0 || read(go, &go_byte, 1) != 1)
-        _exit(2);
-    if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
-        _exit(3);
+    bench::SpinningReader reader(master);
     size_t next = instrument::phrase_length;  // none due
     int64_t phrase_start = 0;
-    int64_t last = monotonic_ns();
     for (;;) {
-        int64_t now = monotonic_ns();
+        int64_t now = bench::monotonic_ns();
         while (next < instrument::phrase_length &&
                now >= phrase_start + int64_t{instrument::phrase[next].at_ms} * 1'000'000) {
             const instrument::PhraseEvent& e = instrument::phrase[next];
             Sent s{{e.bytes[0], e.bytes[1], e.bytes[2]}, e.length, now};
             if (write(master, e.bytes, e.length) != e.length)
-                _exit(4);
-            append(peer->sent, peer->sends, s);
+                _exit(5);
+            bench::append(peer->sent, peer->sends, s);
             if (++next == instrument::phrase_length)
                 peer->phrase_done.store(1);
-            now = monotonic_ns();
+            now = bench::monotonic_ns();
         }
         uint8_t buf[256];
-        ssize_t n = read(master, buf, sizeof buf);
-        int64_t t = monotonic_ns();
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            if (t - last > int64_t{peer_bound_ms} * 1'000'000)
-                _exit(5);  // nothing for so long: the program side is gone
-            continue;
-        }
-        if (n <= 0)
-            _exit(0);
-        last = t;
-        for (ssize_t i = 0; i < n; ++i) {
-            append(peer->arrived, peer->arrivals, Arrival{buf[i], t});
+        int64_t t = 0;
+        size_t n = reader.look(buf, sizeof buf, t);
+        for (size_t i = 0; i < n; ++i) {
+            bench::append(peer->arrived, peer->arrivals, Arrival{buf[i], t});
             if (buf[i] == 0xFA && peer->armed.exchange(0)) {
                 phrase_start = t;
                 next = 0;
             }
         }
     }
-}
-
-void reap(pid_t peer)
-{
-    for (int i = 0; i < peer_bound_ms / 10; ++i) {
-        if (waitpid(peer, nullptr, WNOHANG) == peer)
-            return;
-        timespec pause{0, 10'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    kill(peer, SIGKILL);
-    waitpid(peer, nullptr, 0);
 }
 
 struct Message {
@@ -236,16 +171,6 @@ std::vector<Message> arrived_messages(const Arrival* a, uint32_t from, uint32_t 
     return out;
 }
 
-// Nearest rank.
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
-}
-
 struct Stats {
     std::vector<double> magnitude;
     double lowest = 0;
@@ -258,28 +183,6 @@ struct Stats {
             highest = e;
         magnitude.push_back(std::fabs(e));
     }
-};
-
-// Passes the card's bytes to the terminal and notes how long after its wire time each was
-// handed over: the part of an event's error that the program side adds.
-class Tap : public card::MidiPort {
-public:
-    Tap(card::MidiPort& inner, int64_t epoch_ns) : inner_(inner), epoch_ns_(epoch_ns) {}
-    Stats* late = nullptr;  // where to note it; nowhere when null
-    void deliver(uint8_t byte, uint64_t t_us) override
-    {
-        int64_t due_ns = epoch_ns_ + static_cast<int64_t>(t_us) * 1000;
-        if (late)
-            late->add(static_cast<double>(monotonic_ns() - due_ns) / 1e3);
-        inner_.deliver(byte, t_us);
-    }
-    bool take(uint64_t t_us, uint8_t& byte) override { return inner_.take(t_us, byte); }
-    uint64_t next_byte_us() const override { return inner_.next_byte_us(); }
-    int wait_fd() const override { return inner_.wait_fd(); }
-
-private:
-    card::MidiPort& inner_;
-    int64_t epoch_ns_;
 };
 
 // The user: a key once the far end has played its phrase and it has had time to be recorded,
@@ -346,51 +249,21 @@ int main(int argc, char** argv)
     if (rounds < 1)
         rounds = 5;
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
-        std::perror("pseudo-terminal");
+    bench::FarEnd<Peer> far;
+    if (!bench::start_far_end(far, run_peer))
         return 1;
-    }
-    std::string slave_path = ptsname(master);
-    void* shared = mmap(nullptr, sizeof(Peer), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    int go[2];
-    if (shared == MAP_FAILED || pipe2(go, O_CLOEXEC) != 0) {
-        std::perror("peer set-up");
-        return 1;
-    }
-    Peer* peer = new (shared) Peer;
-    // Started before the slave side is opened, so that it holds no copy and sees it close.
-    pid_t peer_pid = fork();
-    if (peer_pid < 0) {
-        std::perror("fork");
-        return 1;
-    }
-    if (peer_pid == 0) {
-        close(go[1]);
-        run_peer(master, go[0], peer);
-    }
-    close(master);
-    close(go[0]);
+    Peer* peer = far.shared;
 
     pc::reset();
-    std::string error;
-    std::unique_ptr<instrument::RawPort> port = instrument::RawPort::open(slave_path, error);
-    if (!port) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        close(go[1]);
-        reap(peer_pid);
+    std::unique_ptr<instrument::RawPort> port = bench::open_cable(far);
+    if (!port)
         return 1;
-    }
-    // The platform's clock is the monotonic one, counted from its reset.
-    const int64_t epoch_ns = monotonic_ns() - static_cast<int64_t>(pc::now_us()) * 1000;
-    Tap tap(*port, epoch_ns);
+    bench::Tap tap(*port, bench::platform_epoch_ns());
     Stats handed_late;
     card::Mpu401 card;
     card.connect(&tap);
     pc::attach(&card);
-    const uint8_t go_byte = 'g';
-    if (write(go[1], &go_byte, 1) != 1)
+    if (!bench::tell_far_end_to_begin(far))
         return 1;
 
     ui::HeadlessBackend screen;
@@ -447,14 +320,14 @@ int main(int argc, char** argv)
         }
         recorded_count += recorded.size();
 
-        tap.late = &handed_late;
+        tap.note = [&handed_late](double late, int64_t) { handed_late.add(late); };
         c0 = cpu_seconds();
         w0 = pc::now_us();
         int played_ok = kM_playback(&t);
         play_cpu += cpu_seconds() - c0;
         play_wall += static_cast<double>(pc::now_us() - w0) / 1e6;
         settle(50'000);
-        tap.late = nullptr;
+        tap.note = nullptr;
         uint32_t a2 = peer->arrived.load(std::memory_order_acquire);
 
         double play_start_us = 0;
@@ -485,8 +358,7 @@ int main(int argc, char** argv)
     mcc_close();
     pc::detach(&card);
     port.reset();
-    close(go[1]);
-    reap(peer_pid);
+    bench::stop_far_end(far);
 
     const double record_share = record_wall > 0 ? 100.0 * record_cpu / record_wall : 0;
     const double play_share = play_wall > 0 ? 100.0 * play_cpu / play_wall : 0;
