@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -64,6 +65,9 @@ size_t collect_fds(int input_fd, pollfd* fds, size_t room)
 // longer, which the card's byte latency needs.
 void sleep_on(pollfd* fds, size_t n, uint64_t us)
 {
+    // Linux's default 50 us timer slack would make every real-clock wake-up that much late.
+    static const bool slack_cut = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)slack_cut;
     timespec ts{};
     timespec* timeout = nullptr;
     if (us != pc::forever) {
