@@ -11,6 +11,7 @@
 namespace {
 
 constexpr uint32_t settle_ticks = 3;
+// How long to sleep when the tick count lags the time its boundary was worked out for.
 constexpr uint64_t settle_slice_us = 1000;
 // Four ticks' worth of time: the settle wait ends by then whatever the tick count does.
 constexpr uint64_t settle_bound_us = 4 * 1'000'000 * 10 / 182;
@@ -30,6 +31,18 @@ int next_byte()
     }
 }
 
+// When the tick count, read as `start`, will have gone on by the settle ticks, seen at `now_us`.
+// The BIOS counts 182 ticks in 10 s from the PC's start, so a tick boundary falls at a time that
+// can be worked out, and the wait can sleep straight to it instead of looking again and again.
+uint64_t settle_due_us(uint32_t start, uint64_t now_us)
+{
+    uint64_t ticks_now = now_us * 182u / 10'000'000u;
+    // The count is kept in 32 bits; what has passed since `start` is the same in either width.
+    uint64_t ticks_then = ticks_now - (static_cast<uint32_t>(ticks_now) - start);
+    uint64_t due = ((ticks_then + settle_ticks) * 10'000'000u + 181u) / 182u;
+    return due > now_us ? due : now_us + settle_slice_us;
+}
+
 }  // namespace
 
 void kM_set_failure(kM_failure failure) { last_failure = failure; }
@@ -46,7 +59,8 @@ int open_mcc(int port)
 
 // The settle wait after the last byte gives the instrument time to take the message in or to
 // start its answer, which meanwhile collects in the ring. It is measured in BIOS ticks, as
-// the instrument's timing was, and sleeps between looks at the tick count.
+// the instrument's timing was, and sleeps until the tick count is due to be there; the waits
+// deliver interrupts, and one woken early by the card looks again.
 void sysex_send(const uint8_t* buffer, int16_t length)
 {
     mcc_command(0x3F);
@@ -54,8 +68,12 @@ void sysex_send(const uint8_t* buffer, int16_t length)
         mcc_put(buffer[i]);
     uint32_t start = bios_ticks();
     uint64_t deadline = pc::now_us() + settle_bound_us;
-    while (bios_ticks() - start < settle_ticks && pc::now_us() < deadline)
-        pc::wait_until(std::min(deadline, pc::now_us() + settle_slice_us));
+    for (;;) {
+        uint64_t now = pc::now_us();
+        if (bios_ticks() - start >= settle_ticks || now >= deadline)
+            return;
+        pc::wait_until(std::min(deadline, settle_due_us(start, now)));
+    }
 }
 
 // Every byte is stored as it comes, whatever its value, until 0xF7. A reply that does not fit
