@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/example_patch.h"
 
 namespace kelvo_e2e {
 
@@ -29,13 +29,11 @@ protected:
         ASSERT_TRUE(term.shows("Kelvo 2.00 - Generic File Editor")) << term.screen();
     }
 
-    std::filesystem::path file(const std::string& name) const { return dir.path() / name; }
+    std::filesystem::path file(const std::string& name) const { return dir.file(name); }
 
     void write_file(const std::string& name, const std::vector<unsigned char>& bytes) const
     {
-        std::ofstream out(file(name), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        dir.write(name, bytes);
     }
 
     // Waits until the file holds `size` bytes: the program writes it at its own pace.
@@ -109,18 +107,6 @@ private:
     std::string midi_;
 };
 
-// The example template's patch: F0 7D, ten characters of name, waveform, cutoff, F7.
-inline std::vector<unsigned char> example_patch(const std::string& name, int waveform, int cutoff)
-{
-    std::vector<unsigned char> image(20, 0);
-    image[0] = 0xF0;
-    image[1] = 0x7D;
-    for (size_t i = 0; i < 10; ++i)
-        image[2 + i] = i < name.size() ? static_cast<unsigned char>(name[i]) : ' ';
-    image[12] = static_cast<unsigned char>(waveform);
-    image[13] = static_cast<unsigned char>(cutoff);
-    image[19] = 0xF7;
-    return image;
-}
+using kelvo_test::example_patch;
 
 }  // namespace kelvo_e2e

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace kelvo_e2e {
 
 inline std::string sh_quote(const std::string& s)
@@ -49,41 +51,18 @@ inline bool have_tmux()
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
 
-inline std::vector<unsigned char> file_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
+using kelvo_test::file_bytes;
 
 // A working directory of the test's own, holding copies of the shipped templates, so that
 // patch files written by one test never meet another test running at the same time.
-class WorkDir {
+class WorkDir : public kelvo_test::TempDir {
 public:
-    WorkDir()
+    WorkDir() : TempDir("kelvo_e2e")
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kelvo_e2e_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        path_ = pattern;
         for (const auto& e : std::filesystem::directory_iterator(KELVO_TEMPLATES_DIR))
             if (e.is_regular_file())
-                std::filesystem::copy_file(e.path(), path_ / e.path().filename());
+                std::filesystem::copy_file(e.path(), file(e.path().filename()));
     }
-    ~WorkDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    bool ready() const { return !path_.empty(); }
-
-private:
-    std::filesystem::path path_;
 };
 
 // One tmux server of its own per test, so tests never meet each other or the user's tmux.

@@ -79,9 +79,11 @@ TEST_F(Environment, WithoutADirectoryTheWorkingDirectoryHoldsTheTemplates)
     unsetenv("KELVO_INSTRUMENT_DIR");
     setenv("KELVO_MIDI", "virtual", 1);
     std::string before = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir.path());
-    instrument::FarEnd end = choose_far_end();
-    std::filesystem::current_path(before);
+    instrument::FarEnd end;
+    {
+        kelvo_test::WorkIn in_dir(dir.path());
+        end = choose_far_end();
+    }
     auto* inst = dynamic_cast<VirtualInstrument*>(end.port.get());
     ASSERT_NE(inst, nullptr);
     EXPECT_EQ(inst->template_names(), std::vector<std::string>{"EXAMPLE.TEM"});

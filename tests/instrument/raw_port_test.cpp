@@ -119,7 +119,7 @@ TEST_F(PseudoTerminal, StopsReadingWhenTheOtherSideCloses)
 TEST(RawPortFifo, PassesBytesThroughAFifo)
 {
     TempDir dir;
-    std::string path = dir.path() + "/midi";
+    std::string path = dir.file("midi").string();
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     std::string error;
     auto port = RawPort::open(path, error);
@@ -135,7 +135,7 @@ TEST(RawPortFifo, PassesBytesThroughAFifo)
 TEST(RawPortOpen, SaysWhyAPortCannotBeOpened)
 {
     TempDir dir;
-    const std::string cases[] = {dir.path() + "/no-such-port", dir.path()};
+    const std::string cases[] = {dir.file("no-such-port").string(), dir.path().string()};
     for (const std::string& path : cases) {
         std::string error;
         EXPECT_EQ(RawPort::open(path, error), nullptr) << path;

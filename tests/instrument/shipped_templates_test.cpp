@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "instrument_helpers.h"
 
@@ -48,21 +46,15 @@ uint8_t instrument_checksum(const Bytes& m, const Shipped& s)
     return static_cast<uint8_t>(s.complement ? (128 - sum % 128) % 128 : (sum + 0xA5) % 128);
 }
 
-Bytes read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class ShippedTemplate : public ::testing::TestWithParam<Shipped> {
 protected:
     void SetUp() override
     {
         const Shipped& s = GetParam();
-        std::string path = std::string(KELVO_TEMPLATES_DIR) + "/" + s.file;
+        std::filesystem::path path = kelvo_test::shipped_template(s.file);
         if (!std::filesystem::exists(path))
             GTEST_SKIP() << s.file << " is not in templates/ yet";
-        std::filesystem::copy_file(path, dir.path() + "/" + s.file);
+        std::filesystem::copy_file(path, dir.file(s.file));
         inst = std::make_unique<VirtualInstrument>(dir.path());
         ASSERT_EQ(inst->template_names(), std::vector<std::string>{s.file});
     }
@@ -107,7 +99,7 @@ TEST_P(ShippedTemplate, KeepsAnEditedPatchAndRefusesABadChecksum)
 TEST_P(ShippedTemplate, TakesARealDumpWithoutAChecksumComplaint)
 {
     const Shipped& s = GetParam();
-    Bytes dump = read_file(std::string(KELVO_FIXTURES_DIR) + "/" + s.fixture);
+    Bytes dump = kelvo_test::file_bytes(std::string(KELVO_FIXTURES_DIR) + "/" + s.fixture);
     ASSERT_EQ(dump.size(), s.length);
     exchange(*inst, dump, t);
     EXPECT_EQ(inst->bad_checksums(), 0);
@@ -124,11 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Instruments, ShippedTemplate, ::testing::ValuesIn(shipp
 // for again.
 TEST(ShippedExample, KeepsVoiceThreeAsChanged)
 {
-    std::string path = std::string(KELVO_TEMPLATES_DIR) + "/EXAMPLE.TEM";
+    std::filesystem::path path = kelvo_test::shipped_template("EXAMPLE.TEM");
     if (!std::filesystem::exists(path))
         GTEST_SKIP() << "EXAMPLE.TEM is not in templates/ yet";
     TempDir dir;
-    std::filesystem::copy_file(path, dir.path() + "/EXAMPLE.TEM");
+    std::filesystem::copy_file(path, dir.file("EXAMPLE.TEM"));
     VirtualInstrument inst(dir.path());
     uint64_t t = 0;
     const Bytes request = {0xF0, 0x7D, 0x10, 0x03, 0xF7};

@@ -177,7 +177,7 @@ TEST(VirtualInstrumentDirectory, LeavesOutATemplateThatDoesNotLoad)
 {
     TempDir dir;
     dir.write("EXAMPLE.TEM", example_template);
-    std::filesystem::create_directory(dir.path() + "/FOLDER.TEM");
+    std::filesystem::create_directory(dir.file("FOLDER.TEM"));
     VirtualInstrument inst(dir.path());
     EXPECT_EQ(inst.template_names(), std::vector<std::string>{"EXAMPLE.TEM"});
     EXPECT_EQ(inst.refused_templates(), std::vector<std::string>{"FOLDER.TEM"});

@@ -4,13 +4,8 @@
 // of every byte either way (the instrument keeps what it heard, but not when).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +15,8 @@
 #include "instrument/virtual_instrument.h"
 #include "mcc/mcc.h"
 #include "platform/pc.h"
+#include "tests/support/shipped_templates.h"
+#include "tests/support/temp_dir.h"
 
 namespace kelvo_integration {
 
@@ -28,44 +25,16 @@ inline const char* const shipped_templates[] = {"EXAMPLE.TEM", "DX7.TEM", "K1.TE
 
 // A fresh directory with the shipped templates in it, made the working directory for as long
 // as it lives, as the editor finds templates and patches by short names.
-class TemplateDir {
+class TemplateDir : public kelvo_test::TempDir {
 public:
-    TemplateDir()
+    TemplateDir() : TempDir("kelvo-int")
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kelvo-int-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary directory";
-            return;
-        }
-        path_ = pattern;
         for (const char* name : shipped_templates)
-            std::filesystem::copy_file(std::filesystem::path(KELVO_TEMPLATES_DIR) / name,
-                                       path_ / name);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~TemplateDir()
-    {
-        if (path_.empty())
-            return;
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(path_);
-    }
-    TemplateDir(const TemplateDir&) = delete;
-    TemplateDir& operator=(const TemplateDir&) = delete;
-
-    std::string path() const { return path_.string(); }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes) const
-    {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+            std::filesystem::copy_file(kelvo_test::shipped_template(name), file(name));
     }
 
 private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+    kelvo_test::WorkIn in_dir_{path()};
 };
 
 struct TimedByte {

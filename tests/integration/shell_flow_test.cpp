@@ -18,6 +18,7 @@
 #include "shell/shell.h"
 #include "template/template.h"
 #include "tests/integration/rig.h"
+#include "tests/support/example_patch.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
@@ -169,19 +170,7 @@ protected:
     std::unique_ptr<card::Mpu401> card;
 };
 
-// A patch image of the example instrument: F0 7D, the name, waveform, cutoff, F7 at 19.
-std::vector<uint8_t> example_patch(const std::string& name, uint8_t wave, uint8_t cutoff)
-{
-    std::vector<uint8_t> image(20, 0);
-    image[0] = 0xF0;
-    image[1] = 0x7D;
-    for (size_t i = 0; i < 10; ++i)
-        image[2 + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : ' ';
-    image[12] = wave;
-    image[13] = cutoff;
-    image[19] = 0xF7;
-    return image;
-}
+using kelvo_test::example_patch;
 
 // The shipped example template by name, and its loader's window closed with a key.
 Step load_example() { return keys({key::f7}) + text("EXAMPLE") + keys({key::enter}); }

@@ -10,15 +10,12 @@
 #include "patch/patch.h"
 #include "template/template.h"
 #include "tests/patch/kit_session.h"
-#include "tests/patch/temp_dir.h"
+#include "tests/support/shipped_templates.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-std::vector<uint8_t> file_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kelvo_test::file_bytes;
 
 class InstrumentTemplate : public KitSession {
 protected:
@@ -32,8 +29,7 @@ protected:
     // Loads templates/<name> quietly, from a copy in the working directory.
     void load(const char* name)
     {
-        std::filesystem::copy_file(std::filesystem::path(KELVO_TEMPLATES_DIR) / name,
-                                   dir.path / name);
+        std::filesystem::copy_file(kelvo_test::shipped_template(name), dir.file(name));
         std::strcpy(t.template_file_name, name);
         std::strcpy(t.patch_file_name, "*NONE");
         ASSERT_EQ(kT_load_template_quiet(&t, nullptr, 1), 1) << name;
@@ -74,7 +70,8 @@ protected:
         return t.fsa[0];
     }
 
-    temp_dir dir;
+    kelvo_test::TempDir dir{"kelvo-patch"};
+    kelvo_test::WorkIn in_dir{dir.path()};
     template_struct t{};
     std::vector<uint8_t> original;
 };
@@ -99,7 +96,7 @@ TEST_F(InstrumentTemplate, DumpsComeBackByteForByte)
         SCOPED_TRACE(std::string(c.name) + " with " + c.fixture);
         if (t.template_loaded)
             kT_free_template(&t);
-        std::filesystem::remove(dir.path / c.name);
+        std::filesystem::remove(dir.file(c.name));
         load(c.name);
         EXPECT_EQ(t.patch_lng, c.length);
         EXPECT_STREQ(t.default_extension, "SYX");
@@ -161,7 +158,7 @@ TEST_F(InstrumentTemplate, KawaiFieldsShowThePatch)
     EXPECT_EQ(field_beside("Patch number").fnum, 0);
 
     kT_free_template(&t);
-    std::filesystem::remove(dir.path / "DUMP.SYX");
+    std::filesystem::remove(dir.file("DUMP.SYX"));
     load("K4.TEM");
     open("kawai_k4_init_single.syx");
     EXPECT_STREQ(field_beside("Patch name").falp, "Init Patch");
@@ -203,7 +200,7 @@ TEST_F(InstrumentTemplate, DumpRequests)
         SCOPED_TRACE(c.name);
         if (t.template_loaded)
             kT_free_template(&t);
-        std::filesystem::remove(dir.path / c.name);
+        std::filesystem::remove(dir.file(c.name));
         load(c.name);
         next_screen();
         for (const std::string& a : c.typed)
@@ -224,7 +221,7 @@ TEST_F(InstrumentTemplate, ScreensAreClear)
         SCOPED_TRACE(name);
         if (t.template_loaded)
             kT_free_template(&t);
-        std::filesystem::remove(dir.path / name);
+        std::filesystem::remove(dir.file(name));
         load(name);
         std::vector<std::string> owner(25 * 80);
         auto claim = [&](int row, int col, int n, const std::string& who) {

@@ -9,7 +9,7 @@
 #include "patch/patch.h"
 #include "tests/patch/hand_template.h"
 #include "tests/patch/kit_session.h"
-#include "tests/patch/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ const std::vector<uint8_t> voice = {0xF0, 0x7D, 'B', 'a', 's', 's', 0x21, 0x00, 
 
 class PatchFile : public KitSession {
 protected:
-    temp_dir dir;
+    kelvo_test::TempDir dir{"kelvo-patch"};
+    kelvo_test::WorkIn in_dir{dir.path()};
     small_synth s;
 };
 

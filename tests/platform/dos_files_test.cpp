@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 TEST(DosFopen, ADeviceIsNotOpenedForReading)
@@ -23,14 +25,11 @@ TEST(DosFopen, ADeviceIsNotOpenedForReading)
 
 TEST(DosFopen, APipeIsNotOpenedForReading)
 {
-    char dir[] = "/tmp/kelvo-fifo-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string fifo = std::string(dir) + "/PATCH.SYN";
+    kelvo_test::TempDir dir("kelvo-fifo");
+    std::string fifo = dir.file("PATCH.SYN").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // With no writer on the other side, opening it would wait for one.
     EXPECT_EQ(dos_fopen(fifo.c_str(), "rb"), nullptr);
-    unlink(fifo.c_str());
-    rmdir(dir);
 }
 
 TEST(DosFopen, ARegularFileIsOpenedForReading)

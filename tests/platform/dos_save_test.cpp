@@ -3,18 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 struct DosSave : ::testing::Test {
-    char dir[32] = "/tmp/kelvo-save-test-XXXXXX";
-    void SetUp() override { ASSERT_NE(mkdtemp(dir), nullptr); }
-    void TearDown() override { rmdir(dir); }
-    std::string path(const char* name) const { return std::string(dir) + "/" + name; }
+    kelvo_test::TempDir dir{"kelvo-save-test"};
+    std::string path(const char* name) const { return dir.file(name).string(); }
 };
 
 TEST_F(DosSave, APipeIsNotReplaced)
@@ -31,7 +30,6 @@ TEST_F(DosSave, APipeIsNotReplaced)
     struct stat st {};
     ASSERT_EQ(stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    unlink(fifo.c_str());
 }
 
 TEST_F(DosSave, ADeviceIsNotReplaced)
@@ -58,7 +56,6 @@ TEST_F(DosSave, ARegularFileIsReplacedWhole)
     size_t got = std::fread(text, 1, sizeof text - 1, in);
     std::fclose(in);
     EXPECT_EQ(std::string(text, got), "new");
-    unlink(target.c_str());
 }
 
 }  // namespace

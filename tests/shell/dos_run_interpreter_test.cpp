@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dos_shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string temp_dir()
-{
-    char pattern[] = "/tmp/kelvo_dos_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir != nullptr ? dir : "/tmp";
-}
 
 TEST(DosRunInterpreter, ReportsWhyAProgramCannotStart)
 {
@@ -40,13 +32,10 @@ TEST(DosRunInterpreter, ReportsWhyAProgramCannotStart)
 TEST(DosRunInterpreter, GivesTheProgramOnlyItsOwnName)
 {
     // A script that writes its argument count and its own name: no command line was built.
-    std::string dir = temp_dir();
-    std::string script = dir + "/interp";
-    std::string out = dir + "/seen";
-    {
-        std::ofstream s(script);
-        s << "#!/bin/sh\necho \"$# $0\" > " << out << "\n";
-    }
+    kelvo_test::TempDir dir("kelvo_dos");
+    std::string script = dir.file("interp").string();
+    std::string out = dir.file("seen").string();
+    dir.write("interp", "#!/bin/sh\necho \"$# $0\" > " + out + "\n");
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
 
     EXPECT_EQ(dos_run_interpreter(script.c_str()), 0);
@@ -54,24 +43,15 @@ TEST(DosRunInterpreter, GivesTheProgramOnlyItsOwnName)
     std::string line;
     std::getline(seen, line);
     EXPECT_EQ(line, "0 " + script);
-
-    std::remove(out.c_str());
-    std::remove(script.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(DosRunInterpreter, AScriptWithoutItsInterpreterIsReported)
 {
-    std::string dir = temp_dir();
-    std::string script = dir + "/broken";
-    {
-        std::ofstream s(script);
-        s << "#!/no/such/shell\n";
-    }
+    kelvo_test::TempDir dir("kelvo_dos");
+    std::string script = dir.file("broken").string();
+    dir.write("broken", "#!/no/such/shell\n");
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
     EXPECT_EQ(dos_run_interpreter(script.c_str()), ENOENT);
-    std::remove(script.c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(PatchCommandsTest, SaveAsAsksBeforeOverwritingAnExistingFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove((dir + "/TEST.SYN").c_str());
+        std::remove(dir.file("TEST.SYN").c_str());
         if (c.exists)
             write_file("TEST.SYN", old_file);
         std::vector<Step> steps{load_example(), keys({key::enter}),
@@ -127,7 +127,7 @@ TEST_F(PatchCommandsTest, NamesThatCannotFitAreRefusedNotCut)
         EXPECT_EQ(shot(3).patch_file_name, "*NONE");
         EXPECT_TRUE(shot(4).shows("too long"));
         EXPECT_EQ(shot(5).patch_file_name, "*NONE");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                                 std::filesystem::directory_iterator()),
                   1);  // the template alone
     }

@@ -2,67 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 #include "platform/pc.h"
 #include "shell/kelvo.h"
 #include "shell/shell.h"
 #include "template/template.h"
+#include "tests/support/shipped_templates.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
 
 namespace shell_test {
-
-const char* const example_template =
-    "; Example instrument: one voice, three parameters\n"
-    "@VIDEO 1\n"
-    "@COLORMES 31\n"
-    ".LITERALS\n"
-    "3,3,\"Voice name\"\n"
-    "5,3,\"Waveform\"\n"
-    "7,3,\"Cutoff\"\n"
-    ".FIELDS\n"
-    "1,3,20,A,10,1\n"
-    "2,5,20,D,1,2\n"
-    "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n"
-    "3,\"Noise\"\n"
-    "3,7,20,D,3,3,0,0,127\n"
-    ".MESSAGES\n"
-    "1,\"Name of the voice, 10 characters\"\n"
-    "2,\"Oscillator waveform\"\n"
-    "3,\"Filter cutoff, 0 to 127\"\n"
-    ".FILE\n"
-    "20,SYN\n"
-    ".RECORD\n"
-    "@LENGTH 20\n"
-    "0,CO,1,240\n"
-    "1,CO,1,125\n"
-    "2,A1,10,1\n"
-    "12,HX,1,2\n"
-    "13,HX,1,3\n"
-    "19,CO,1,247\n"
-    ".DUMPREQ\n"
-    "@LENGTH 5\n"
-    "0,CO,1,240\n"
-    "1,CO,1,125\n"
-    "2,CO,1,16\n"
-    "3,HX,1,\"Voice number\",0,0\n"
-    "4,CO,1,247\n";
-
-std::vector<unsigned char> example_patch(const std::string& name10, int wave, int cutoff)
-{
-    std::vector<unsigned char> image(20, 0);
-    image[0] = 0xF0;
-    image[1] = 0x7D;
-    for (size_t i = 0; i < 10; ++i)
-        image[2 + i] = i < name10.size() ? static_cast<unsigned char>(name10[i]) : ' ';
-    image[12] = static_cast<unsigned char>(wave);
-    image[13] = static_cast<unsigned char>(cutoff);
-    image[19] = 0xF7;
-    return image;
-}
 
 Step keys(std::initializer_list<int> codes)
 {
@@ -174,15 +123,7 @@ int ScriptedBackend::key_no_echo()
 
 void ShellTest::SetUp()
 {
-    char pattern[] = "/tmp/kelvo_shell_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    old_cwd_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    {
-        std::ofstream t(dir + "/example.tem");
-        t << example_template;
-    }
+    dir.write("example.tem", kelvo_test::shipped_template_text("EXAMPLE.TEM"));
     if (const char* c = std::getenv("COMSPEC")) {
         had_comspec_ = true;
         old_comspec_ = c;
@@ -207,8 +148,6 @@ void ShellTest::TearDown()
         setenv("COMSPEC", old_comspec_.c_str(), 1);
     else
         unsetenv("COMSPEC");
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(dir);
 }
 
 int ShellTest::run(std::vector<Step> steps)
@@ -241,19 +180,17 @@ const Shot& ShellTest::shot(size_t i) const
 
 void ShellTest::write_file(const std::string& name, const std::vector<unsigned char>& bytes) const
 {
-    std::ofstream f(dir + "/" + name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    dir.write(name, bytes);
 }
 
 std::vector<unsigned char> ShellTest::read_file(const std::string& name) const
 {
-    std::ifstream f(dir + "/" + name, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
+    return dir.read(name);
 }
 
 bool ShellTest::file_exists(const std::string& name) const
 {
-    return std::filesystem::exists(dir + "/" + name);
+    return std::filesystem::exists(dir.file(name));
 }
 
 }  // namespace shell_test

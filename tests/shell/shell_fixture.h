@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ui/backend.h"
+#include "tests/support/example_patch.h"
+#include "tests/support/temp_dir.h"
 #include "ui/headless.h"
 
 namespace shell_test {
@@ -59,8 +61,11 @@ private:
     std::vector<Shot> shots_;
 };
 
-// A temporary working directory holding the small example instrument's template as
-// example.tem, the editor's state reset, the kit on the scripted backend.
+// A temporary working directory holding the shipped example template as example.tem, the
+// editor's state reset, the kit on the scripted backend. The example instrument has a 20-byte
+// patch "F0 7D name(10) wave cutoff ... F7", fields 1 (name, row 2, column 19, 10 characters),
+// 2 (waveform, row 4, one digit, list Saw/Square/Triangle/Noise) and 3 (cutoff, row 6, three
+// digits, 0 to 127); extension SYN.
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -76,20 +81,14 @@ protected:
     bool file_exists(const std::string& name) const;
 
     ScriptedBackend backend;
-    std::string dir;
+    kelvo_test::TempDir dir{"kelvo_shell"};
 
 private:
-    std::string old_cwd_;
+    kelvo_test::WorkIn in_dir_{dir.path()};
     std::string old_comspec_;
     bool had_comspec_ = false;
 };
 
-// The example template: a 20-byte patch "F0 7D name(10) wave cutoff ... F7", fields 1 (name,
-// row 2, column 19, 10 characters), 2 (waveform, row 4, one digit, list Saw/Square/Triangle/
-// Noise) and 3 (cutoff, row 6, three digits, 0 to 127); extension SYN.
-extern const char* const example_template;
-
-// A patch image of the example instrument.
-std::vector<unsigned char> example_patch(const std::string& name10, int wave, int cutoff);
+using kelvo_test::example_patch;
 
 }  // namespace shell_test

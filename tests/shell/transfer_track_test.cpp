@@ -67,7 +67,7 @@ protected:
     // The built-in instrument, built to the templates of the working directory.
     instrument::VirtualInstrument& plug_instrument()
     {
-        auto synth = std::make_unique<instrument::VirtualInstrument>(dir);
+        auto synth = std::make_unique<instrument::VirtualInstrument>(dir.path());
         instrument::VirtualInstrument& ref = *synth;
         plug_card(std::move(synth));
         return ref;

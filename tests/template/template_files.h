@@ -3,28 +3,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "template/template.h"
 #include "template/template_alloc.h"
+#include "tests/support/temp_dir.h"
 
 class TemplateDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        old_dir_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/kelvo_template_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
         template_alloc_fail_at(0);
         std::memset(&t_, 0, sizeof t_);
         std::strcpy(t_.template_file_name, "*NONE");
@@ -37,8 +29,6 @@ protected:
             kT_free_template(&t_);
         template_alloc_fail_at(0);
         EXPECT_EQ(template_alloc_live(), live_before_) << "blocks left allocated";
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
     }
 
     static void write(const std::string& name, const std::string& text)
@@ -73,7 +63,7 @@ protected:
     static inline std::vector<std::string>* collecting = nullptr;
 
 private:
-    std::filesystem::path old_dir_;
-    std::filesystem::path dir_;
+    kelvo_test::TempDir dir_{"kelvo_template"};
+    kelvo_test::WorkIn in_dir_{dir_.path()};
     long live_before_ = 0;
 };

@@ -1,0 +1,24 @@
+// The templates shipped in the repository's templates/ folder, read where they stand, so a test
+// that needs one works on the very file the program ships rather than a copy that can drift.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace kelvo_test {
+
+inline std::filesystem::path shipped_template(const std::string& name)
+{
+    return std::filesystem::path(KELVO_TEMPLATES_DIR) / name;
+}
+
+// The file's bytes as text; empty when it is missing, which the test's own checks then show.
+inline std::string shipped_template_text(const std::string& name)
+{
+    std::ifstream in(shipped_template(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace kelvo_test
