@@ -5,9 +5,9 @@
 #include "card/midi_port.h"
 #include "card/mpu401.h"
 #include "platform/pc.h"
+#include "tests/support/queued_port.h"
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,21 +20,12 @@ struct Timed {
     bool operator==(const Timed&) const = default;
 };
 
-class Cable : public card::MidiPort {
+// Bytes for MIDI IN go into `plan`, in ascending times.
+class Cable : public kelvo_test::QueuedPort {
 public:
     std::vector<Timed> got;
-    std::deque<Timed> plan;  // bytes for MIDI IN, ascending times
 
     void deliver(uint8_t byte, uint64_t t_us) override { got.push_back({byte, t_us}); }
-    bool take(uint64_t t_us, uint8_t& byte) override
-    {
-        if (plan.empty() || plan.front().t_us > t_us)
-            return false;
-        byte = plan.front().byte;
-        plan.pop_front();
-        return true;
-    }
-    uint64_t next_byte_us() const override { return plan.empty() ? UINT64_MAX : plan.front().t_us; }
 
     // Plans a message whose last byte is ready at `last_us`, its bytes one wire time apart.
     void send_at(uint64_t last_us, std::vector<uint8_t> bytes)

@@ -15,6 +15,7 @@
 #include "instrument/virtual_instrument.h"
 #include "mcc/mcc.h"
 #include "platform/pc.h"
+#include "tests/support/channel_messages.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 
@@ -113,47 +114,9 @@ public:
     std::unique_ptr<card::Mpu401> mpu;
 };
 
-// One channel message off the cable, its status written out even where running status left
-// it away, with the time its last byte passed.
-struct Message {
-    std::vector<uint8_t> bytes;
-    uint64_t t_us;
-};
-
-// The channel messages of `stream` from index `from` on, read as a receiver reads them:
-// real-time bytes skipped wherever they stand, System messages ending the running status.
-inline std::vector<Message> channel_messages(const std::vector<TimedByte>& stream, size_t from = 0)
-{
-    std::vector<Message> out;
-    uint8_t status = 0;
-    std::vector<uint8_t> msg;
-    for (size_t i = from; i < stream.size(); ++i) {
-        uint8_t b = stream[i].byte;
-        if (b >= 0xF8)
-            continue;
-        if (b >= 0xF0) {
-            status = 0;
-            msg.clear();
-            continue;
-        }
-        if (b & 0x80) {
-            status = b;
-            msg.assign(1, b);
-            continue;
-        }
-        if (status == 0)
-            continue;
-        if (msg.empty())
-            msg.assign(1, status);
-        msg.push_back(b);
-        size_t need = (status & 0xE0) == 0xC0 ? 2 : 3;
-        if (msg.size() == need) {
-            out.push_back({msg, stream[i].t_us});
-            msg.clear();
-        }
-    }
-    return out;
-}
+// The channel messages off the cable, each with the time its last byte passed.
+using Message = kelvo_test::ChannelMessage;
+using kelvo_test::channel_messages;
 
 // Index of the first `byte` in `stream` at or after `from`; stream.size() when none.
 inline size_t find_byte(const std::vector<TimedByte>& stream, uint8_t byte, size_t from = 0)

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
-#include "card/midi_port.h"
+#include "tests/support/queued_port.h"
 
 namespace test {
 
-class InstrumentDouble : public card::MidiPort {
+class InstrumentDouble : public kelvo_test::QueuedPort {
 public:
     struct Logged {
         uint8_t byte;
@@ -39,26 +38,12 @@ public:
             messages.push_back(current_);
             current_.clear();
             for (uint8_t b : reply)
-                out_.push_back({t_us + reply_delay_us, b});
+                plan.push_back({b, t_us + reply_delay_us});
         }
         if (byte == 0xFA)
             for (const Timed& t : phrase)
                 for (uint8_t b : t.bytes)
-                    out_.push_back({t_us + t.after_us, b});
-    }
-
-    bool take(uint64_t t_us, uint8_t& byte) override
-    {
-        if (out_.empty() || out_.front().t_us > t_us)
-            return false;
-        byte = out_.front().byte;
-        out_.pop_front();
-        return true;
-    }
-
-    uint64_t next_byte_us() const override
-    {
-        return out_.empty() ? UINT64_MAX : out_.front().t_us;
+                    plan.push_back({b, t_us + t.after_us});
     }
 
     // What reached the instrument, without the real-time and reset traffic of the card.
@@ -71,11 +56,6 @@ public:
     }
 
 private:
-    struct Out {
-        uint64_t t_us;
-        uint8_t byte;
-    };
-    std::deque<Out> out_;
     std::vector<uint8_t> current_;
 };
 

@@ -10,16 +10,13 @@
 #include "mcc/mcc.h"
 #include "midi/midi.h"
 #include "platform/pc.h"
-#include "tests/midi/instrument_double.h"
+#include "tests/midi/double_on_card.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
-struct PatchTransfer : ::testing::Test {
-    std::unique_ptr<card::Mpu401> card;
-    test::InstrumentDouble synth;
-
+struct PatchTransfer : test::DoubleOnCard {
     screen_field_struct fields[2] = {};
     record_field_struct layout[2] = {};
     uint8_t image[16] = {};  // 10 allocated, the rest a guard
@@ -28,12 +25,7 @@ struct PatchTransfer : ::testing::Test {
 
     void SetUp() override
     {
-        mcc_close_nr();
-        pc::reset();
-        pc::use_virtual_clock();
-        card = std::make_unique<card::Mpu401>();
-        card->connect(&synth);
-        pc::attach(card.get());
+        DoubleOnCard::SetUp();
 
         fields[1].fr = 5;
         fields[1].fc = 10;
@@ -60,11 +52,6 @@ struct PatchTransfer : ::testing::Test {
         t.patch_capacity = 10;
         t.dump_req_ptr = request;
         t.dump_req_lng = 5;
-    }
-    void TearDown() override
-    {
-        mcc_close_nr();
-        pc::reset();
     }
     bytes image_bytes(int n) const { return bytes(image, image + n); }
 };

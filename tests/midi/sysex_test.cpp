@@ -12,7 +12,7 @@
 #include "midi/sysex.h"
 #include "platform/pc.h"
 #include "tests/mcc/fake_card.h"
-#include "tests/midi/instrument_double.h"
+#include "tests/midi/double_on_card.h"
 
 namespace {
 
@@ -21,24 +21,7 @@ using bytes = std::vector<uint8_t>;
 
 const bytes request = {0xF0, 0x43, 0x20, 0x00, 0xF7};
 
-struct Sysex : ::testing::Test {
-    std::unique_ptr<card::Mpu401> card;
-    test::InstrumentDouble synth;
-
-    void SetUp() override
-    {
-        mcc_close_nr();
-        pc::reset();
-        pc::use_virtual_clock();
-        card = std::make_unique<card::Mpu401>();
-        card->connect(&synth);
-        pc::attach(card.get());
-    }
-    void TearDown() override
-    {
-        mcc_close_nr();
-        pc::reset();
-    }
+struct Sysex : test::DoubleOnCard {
     void unplug()
     {
         pc::detach(card.get());

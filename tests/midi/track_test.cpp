@@ -14,7 +14,8 @@
 #include "midi/midi.h"
 #include "midi/track.h"
 #include "platform/pc.h"
-#include "tests/midi/instrument_double.h"
+#include "tests/midi/double_on_card.h"
+#include "tests/support/channel_messages.h"
 #include "ui/headless.h"
 #include "ui/kit.h"
 
@@ -42,40 +43,16 @@ std::vector<Message> messages_after_start(const test::InstrumentDouble& synth, u
     if (start == synth.received.size())
         return out;
     const uint64_t t0 = synth.received[start].t_us;
-    uint8_t status = 0;
-    std::vector<uint8_t> msg;
-    for (size_t i = start + 1; i < synth.received.size(); ++i) {
-        uint8_t b = synth.received[i].byte;
-        if (synth.received[i].t_us >= until_us)
-            break;
-        if (b >= 0xF8)
-            continue;
-        if (b >= 0xF0) {
-            status = 0;
-            continue;
-        }
-        if (b & 0x80) {
-            status = b;
-            msg.assign(1, b);
-            continue;
-        }
-        if (status == 0)
-            continue;
-        if (msg.empty())
-            msg.assign(1, status);
-        msg.push_back(b);
-        int need = ((status & 0xE0) == 0xC0) ? 2 : 3;
-        if (static_cast<int>(msg.size()) == need) {
-            out.push_back({msg, static_cast<double>(synth.received[i].t_us - t0)});
-            msg.clear();
-        }
-    }
+    size_t end = start + 1;
+    while (end < synth.received.size() && synth.received[end].t_us < until_us)
+        ++end;
+    for (const kelvo_test::ChannelMessage& m :
+         kelvo_test::channel_messages(synth.received, start + 1, end))
+        out.push_back({m.bytes, static_cast<double>(m.t_us - t0)});
     return out;
 }
 
-struct Track : ::testing::Test {
-    std::unique_ptr<card::Mpu401> card;
-    test::InstrumentDouble synth;
+struct Track : test::DoubleOnCard {
     ui::HeadlessBackend screen;
     template_struct t{};
     std::set<std::string> seen;  // every line shown while the operation ran
@@ -99,12 +76,7 @@ struct Track : ::testing::Test {
 
     void SetUp() override
     {
-        mcc_close_nr();
-        pc::reset();
-        pc::use_virtual_clock();
-        card = std::make_unique<card::Mpu401>();
-        card->connect(&synth);
-        pc::attach(card.get());
+        DoubleOnCard::SetUp();
         vSetBackend(&screen);
         vInit();
         vSetIdle(pc::idle);
@@ -117,8 +89,7 @@ struct Track : ::testing::Test {
         vSetIdle(nullptr);
         vExit();
         vSetBackend(nullptr);
-        mcc_close_nr();
-        pc::reset();
+        DoubleOnCard::TearDown();
     }
 
     static bool shows(const std::vector<std::string>& lines, const std::string& text)

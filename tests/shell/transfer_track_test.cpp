@@ -2,7 +2,6 @@
 // transfer failed, and the editing screen survives the track commands.
 #include "shell_fixture.h"
 
-#include <deque>
 #include <memory>
 
 #include "card/mpu401.h"
@@ -10,6 +9,7 @@
 #include "mcc/mcc.h"
 #include "platform/pc.h"
 #include "shell/shell.h"
+#include "tests/support/queued_port.h"
 #include "ui/keys.h"
 
 namespace shell_test {
@@ -17,7 +17,7 @@ namespace {
 
 // A broken instrument: it answers every complete System Exclusive message it receives with
 // `reply`, one byte per MIDI byte time.
-class AnsweringPort : public card::MidiPort {
+class AnsweringPort : public kelvo_test::QueuedPort {
 public:
     explicit AnsweringPort(std::vector<unsigned char> reply) : reply_(std::move(reply)) {}
 
@@ -27,31 +27,13 @@ public:
             return;
         uint64_t at = t_us;
         for (unsigned char b : reply_)
-            out_.push_back({b, at += card::Mpu401::byte_us});
+            plan.push_back({b, at += card::Mpu401::byte_us});
         ++requests;
     }
-    bool take(uint64_t t_us, uint8_t& byte) override
-    {
-        if (out_.empty() || out_.front().at > t_us)
-            return false;
-        byte = out_.front().byte;
-        out_.pop_front();
-        return true;
-    }
-    uint64_t next_byte_us() const override
-    {
-        return out_.empty() ? UINT64_MAX : out_.front().at;
-    }
-
     int requests = 0;
 
 private:
-    struct Timed {
-        unsigned char byte;
-        uint64_t at;
-    };
     std::vector<unsigned char> reply_;
-    std::deque<Timed> out_;
 };
 
 class TransferTrackTest : public ShellTest {

@@ -8,14 +8,34 @@
 
 namespace {
 
-class LoadWindow : public TemplateDir {
+// A template directory with the kit on a headless screen of the given display class.
+class OnHeadlessKit : public TemplateDir {
 protected:
+    explicit OnHeadlessKit(int display_class) : hb(display_class) {}
     void SetUp() override
     {
         TemplateDir::SetUp();
         vSetBackend(&hb);
         vSetIdle(nullptr);
         vInit();
+    }
+    void TearDown() override
+    {
+        vExit();
+        vSetBackend(nullptr);
+        TemplateDir::TearDown();
+    }
+
+    ui::HeadlessBackend hb;
+    int looks = 0;
+};
+
+class LoadWindow : public OnHeadlessKit {
+protected:
+    LoadWindow() : OnHeadlessKit(1) {}
+    void SetUp() override
+    {
+        OnHeadlessKit::SetUp();
         // The loader flushes pending keys (the kit's first look for input) before it waits, so
         // the closing key is typed at the second look; the screen is kept as it stood then.
         hb.set_on_idle([this] {
@@ -25,12 +45,6 @@ protected:
             shown = hb.screen();
             hb.push_key('x');
         });
-    }
-    void TearDown() override
-    {
-        vExit();
-        vSetBackend(nullptr);
-        TemplateDir::TearDown();
     }
 
     // The window's text on screen row `row`, from the column of its texts to its border.
@@ -49,9 +63,7 @@ protected:
         return true;
     }
 
-    ui::HeadlessBackend hb{1};
     bool closed = false;
-    int looks = 0;
     ui::Screen shown{};
 };
 
@@ -135,27 +147,17 @@ TEST_F(LoadWindow, StepsBelowTheLastRowAreNotShown)
 
 namespace {
 
-class MonoDisplay : public TemplateDir {
+class MonoDisplay : public OnHeadlessKit {
 protected:
+    MonoDisplay() : OnHeadlessKit(0) {}
     void SetUp() override
     {
-        TemplateDir::SetUp();
-        vSetBackend(&hb);
-        vSetIdle(nullptr);
-        vInit();
+        OnHeadlessKit::SetUp();
         hb.set_on_idle([this] {
             if (++looks == 2)
                 hb.push_key(key::enter);
         });
     }
-    void TearDown() override
-    {
-        vExit();
-        vSetBackend(nullptr);
-        TemplateDir::TearDown();
-    }
-    ui::HeadlessBackend hb{0};
-    int looks = 0;
 };
 
 TEST_F(MonoDisplay, InitAndLoadTakeTheKitsDisplayClass)
