@@ -121,4 +121,21 @@ TEST_F(KelvoTerminalTest, LoadsTheExampleTemplate)
     EXPECT_TRUE(term.stops_showing("Press any key to return."));
 }
 
+TEST_F(KelvoTerminalTest, ATemplateThatIsNotThereLeavesNoTemplateLoaded)
+{
+    term.keys("F7");
+    ASSERT_TRUE(term.shows("Template name [.TEM]:")) << term.screen();
+    term.type("nosuch");
+    term.keys("Enter");
+    ASSERT_TRUE(term.shows("Can't open template file NOSUCH.TEM.")) << term.screen();
+    EXPECT_TRUE(term.shows("Press any key to return."));
+    term.keys("Enter");
+    EXPECT_TRUE(term.stops_showing("Press any key to return.")) << term.screen();
+    // Without a template F9 offers no patch prompt; the help that follows it shows at once.
+    term.keys("F9");
+    term.keys("F1");
+    ASSERT_TRUE(term.shows("Shortcut Keys")) << term.screen();
+    EXPECT_EQ(term.screen().find("Patch name"), std::string::npos) << term.screen();
+}
+
 }  // namespace
