@@ -31,18 +31,6 @@ int next_byte()
     }
 }
 
-// When the tick count, read as `start`, will have gone on by the settle ticks, seen at `now_us`.
-// The BIOS counts 182 ticks in 10 s from the PC's start, so a tick boundary falls at a time that
-// can be worked out, and the wait can sleep straight to it instead of looking again and again.
-uint64_t settle_due_us(uint32_t start, uint64_t now_us)
-{
-    uint64_t ticks_now = now_us * 182u / 10'000'000u;
-    // The count is kept in 32 bits; what has passed since `start` is the same in either width.
-    uint64_t ticks_then = ticks_now - (static_cast<uint32_t>(ticks_now) - start);
-    uint64_t due = ((ticks_then + settle_ticks) * 10'000'000u + 181u) / 182u;
-    return due > now_us ? due : now_us + settle_slice_us;
-}
-
 }  // namespace
 
 void kM_set_failure(kM_failure failure) { last_failure = failure; }
@@ -72,7 +60,9 @@ void sysex_send(const uint8_t* buffer, int16_t length)
         uint64_t now = pc::now_us();
         if (bios_ticks() - start >= settle_ticks || now >= deadline)
             return;
-        pc::wait_until(std::min(deadline, settle_due_us(start, now)));
+        // A tick count that lags the time its boundary falls due looks again a little later.
+        uint64_t due = bios_ticks_due_us(start, settle_ticks);
+        pc::wait_until(std::min(deadline, due > now ? due : now + settle_slice_us));
     }
 }
 

@@ -77,7 +77,23 @@ bool virtual_clock() { return is_virtual; }
 
 }  // namespace pc
 
+namespace {
+
+// 182 ticks in 10 s from the PC's start: a tick boundary falls at a time that can be worked out.
+uint64_t ticks_at(uint64_t t_us) { return t_us * 182u / 10'000'000u; }
+uint64_t time_of_tick(uint64_t tick) { return (tick * 10'000'000u + 181u) / 182u; }
+
+}  // namespace
+
 uint32_t bios_ticks()
 {
-    return static_cast<uint32_t>(pc::now_us() * 182u / 10'000'000u);
+    return static_cast<uint32_t>(ticks_at(pc::now_us()));
+}
+
+uint64_t bios_ticks_due_us(uint32_t from, uint32_t ticks)
+{
+    uint64_t now = ticks_at(pc::now_us());
+    // The count is kept in 32 bits; what has passed since `from` is the same in either width.
+    uint64_t then = now - (static_cast<uint32_t>(now) - from);
+    return time_of_tick(then + ticks);
 }

@@ -27,6 +27,8 @@ void restore_interrupts(bool enabled);  // puts back a state saved with interrup
 
 // The BIOS time-of-day tick count, 18.2 ticks a second.
 uint32_t bios_ticks();
+// When the tick count will have gone `ticks` past `from`, a count read earlier.
+uint64_t bios_ticks_due_us(uint32_t from, uint32_t ticks);
 
 namespace pc {
 

@@ -79,6 +79,21 @@ TEST_F(Clock, BiosTicksAt18Point2Hertz)
     }
 }
 
+TEST_F(Clock, TheTimeATickCountFallsDueIsTheFirstMicrosecondItShows)
+{
+    // From the start, from inside a tick, and from far on.
+    for (uint64_t step : {uint64_t{0}, uint64_t{30'000}, uint64_t{7'777'777}}) {
+        pc::advance(step);
+        const uint64_t start = pc::now_us();
+        uint32_t from = bios_ticks();
+        uint64_t due = bios_ticks_due_us(from, 3);
+        pc::advance(due - 1 - pc::now_us());
+        EXPECT_EQ(bios_ticks() - from, 2u) << start;
+        pc::advance(1);
+        EXPECT_EQ(bios_ticks() - from, 3u) << start;
+    }
+}
+
 TEST_F(Clock, VirtualWaitJumpsToTheNextDeviceEvent)
 {
     Alarm alarm;
