@@ -47,8 +47,9 @@ int open_mcc(int port)
 
 // The settle wait after the last byte gives the instrument time to take the message in or to
 // start its answer, which meanwhile collects in the ring. It is measured in BIOS ticks, as
-// the instrument's timing was, and sleeps until the tick count is due to be there; the waits
-// deliver interrupts, and one woken early by the card looks again.
+// the instrument's timing was, and sleeps until the tick count is due to be there. Nothing
+// reads the ring meanwhile, so the sleep does not wake for each byte of the answer: the bytes
+// reach the ring, in order, when it ends.
 void sysex_send(const uint8_t* buffer, int16_t length)
 {
     mcc_command(0x3F);
@@ -62,7 +63,7 @@ void sysex_send(const uint8_t* buffer, int16_t length)
             return;
         // A tick count that lags the time its boundary falls due looks again a little later.
         uint64_t due = bios_ticks_due_us(start, settle_ticks);
-        pc::wait_until(std::min(deadline, due > now ? due : now + settle_slice_us));
+        pc::sleep_until(std::min(deadline, due > now ? due : now + settle_slice_us));
     }
 }
 

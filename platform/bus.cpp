@@ -155,6 +155,21 @@ uint64_t wait_until(uint64_t deadline_us, int input_fd)
     return now_us();
 }
 
+uint64_t sleep_until(uint64_t deadline_us)
+{
+    service();
+    uint64_t now = now_us();
+    if (now >= deadline_us)
+        return now;
+    if (virtual_clock()) {
+        advance(deadline_us - now);
+        return now_us();
+    }
+    sleep_on(nullptr, 0, deadline_us - now);
+    service();
+    return now_us();
+}
+
 void idle(int input_fd, int timeout_ms)
 {
     if (timeout_ms == 0) {

@@ -40,6 +40,10 @@ constexpr uint64_t forever = UINT64_MAX;
 // `input_fd` is readable (-1: none) or until `deadline_us`, whichever comes first, and delivers
 // again. Under the virtual clock the sleep is a jump of the clock. Returns the time.
 uint64_t wait_until(uint64_t deadline_us, int input_fd = -1);
+// Sleeps to `deadline_us` without waking for device events: for a wait that looks at nothing
+// but the time. The devices catch up, and their interrupts are delivered in order, when it
+// ends. Under the virtual clock it is advance() to the deadline.
+uint64_t sleep_until(uint64_t deadline_us);
 // The kit's idle routine (see vSetIdle): timeout -1 means no limit.
 void idle(int input_fd, int timeout_ms);
 // Gives devices and interrupts a turn without sleeping.
