@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ui/backend.h"
@@ -85,6 +86,8 @@ bool inside(Rect r, int row, int col);
 // Texts of pop-ups, clipped to what a screen line can hold.
 int text_width(const char* text);
 std::vector<const char*> list_of(const char* const* names, size_t limit);
+// A message text as its lines, split at '\n'; a null text is one empty line.
+std::vector<std::string> lines_of(const char* text);
 // The hot key of a text: its first capital letter or digit, 0 when it has none.
 int hot_key_of(const char* text);
 bool is_hot_key(int key, int hot);  // letters case-insensitively

@@ -15,21 +15,10 @@ namespace {
 constexpr size_t max_buttons = 10;
 constexpr int button_gap = 2;
 
-std::vector<std::string> split(const char* text) {
-    std::vector<std::string> lines(1);
-    for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
-        if (*c == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += *c;
-    }
-    return lines;
-}
-
 }  // namespace
 
 int vPopMsgButtons(int row, int col, const char* text, const char* const* buttons, int first) {
-    std::vector<std::string> lines = split(text);
+    std::vector<std::string> lines = lines_of(text);
     if (lines.size() > static_cast<size_t>(v_rows - 4)) lines.resize(v_rows - 4);
     std::vector<const char*> names = list_of(buttons, max_buttons);
     int n = static_cast<int>(names.size());

@@ -77,6 +77,17 @@ std::vector<const char*> list_of(const char* const* names, size_t limit) {
     return out;
 }
 
+std::vector<std::string> lines_of(const char* text) {
+    std::vector<std::string> lines(1);
+    for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
+        if (*c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += *c;
+    }
+    return lines;
+}
+
 int hot_key_of(const char* text) {
     if (text == nullptr) return 0;
     for (int i = 0; i < max_text && text[i] != '\0'; ++i) {

@@ -32,14 +32,7 @@ void show_lines(int row, int col, const std::vector<std::string>& lines) {
 
 // A message may hold several lines, split at '\n'.
 void vPopMsg(int row, int col, const char* text) {
-    std::vector<std::string> lines(1);
-    for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
-        if (*c == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += *c;
-    }
-    show_lines(row, col, lines);
+    show_lines(row, col, lines_of(text));
 }
 
 // `height` limits the lines shown; 0 shows them all.
