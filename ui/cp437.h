@@ -1,17 +1,14 @@
-// Code page 437, the PC's character set, as Unicode: shared by the terminal backend, which
-// shows it, and the headless one, which reads the screen back as text.
+// Code page 437 for the kit: the PC's character set, which the terminal backend shows and the
+// headless one reads back as text.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "platform/cp437.h"
 
 namespace ui {
 
-char32_t cp437_to_unicode(uint8_t ch);
-// The code page 437 byte for a Unicode character, -1 when the code page has none. Used for
-// typed characters, so control characters map to themselves.
-int unicode_to_cp437(char32_t u);
-void append_utf8(std::string& out, char32_t u);
-std::string cp437_utf8(uint8_t ch);
+using pc::append_utf8;
+using pc::cp437_to_unicode;
+using pc::cp437_utf8;
+using pc::unicode_to_cp437;
 
 }  // namespace ui

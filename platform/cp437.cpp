@@ -1,5 +1,5 @@
 // The glyphs of code page 437. Cell byte 0 is a blank, as on the PC's screen.
-#include "ui/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ char32_t glyph(int i) { return (i >= 0x20 && i < 0x7F) ? static_cast<char32_t>(i
 
 }  // namespace
 
-namespace ui {
+namespace pc {
 
 char32_t cp437_to_unicode(uint8_t ch) { return glyph(ch); }
 
@@ -78,4 +78,4 @@ std::string cp437_utf8(uint8_t ch) {
     return s;
 }
 
-}  // namespace ui
+}  // namespace pc

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/cp437.h"
+#include "platform/cp437.h"
 
 TEST(Cp437, GlyphsThatTheScreensUse) {
     struct Case {
@@ -15,16 +15,16 @@ TEST(Cp437, GlyphsThatTheScreensUse) {
         {0x8E, "Ä"}, {0x9A, "Ü"},  {0xE1, "ß"},  {0xE6, "µ"}, {0xF1, "±"}, {0xF8, "°"},
         {0xFA, "·"}, {0xFE, "■"},  {0x7F, "⌂"},  {0x9C, "£"}, {0xAB, "½"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::cp437_utf8(c.ch), c.utf8) << int(c.ch);
+    for (const Case& c : cases) EXPECT_EQ(pc::cp437_utf8(c.ch), c.utf8) << int(c.ch);
 }
 
 TEST(Cp437, EveryByteHasItsOwnGlyphAndMapsBack) {
     for (int i = 1; i < 256; ++i) {
-        char32_t u = ui::cp437_to_unicode(static_cast<uint8_t>(i));
+        char32_t u = pc::cp437_to_unicode(static_cast<uint8_t>(i));
         if (i >= 0x20) {
-            EXPECT_EQ(ui::unicode_to_cp437(u), i) << i;
+            EXPECT_EQ(pc::unicode_to_cp437(u), i) << i;
         }
-        for (int j = 1; j < i; ++j) ASSERT_NE(u, ui::cp437_to_unicode(static_cast<uint8_t>(j)));
+        for (int j = 1; j < i; ++j) ASSERT_NE(u, pc::cp437_to_unicode(static_cast<uint8_t>(j)));
     }
-    EXPECT_EQ(ui::unicode_to_cp437(U'€'), -1);
+    EXPECT_EQ(pc::unicode_to_cp437(U'€'), -1);
 }
