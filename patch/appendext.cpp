@@ -1,6 +1,5 @@
 #include "patch/appendext.h"
 
-#include <cctype>
 #include <cstring>
 
 // Template and patch names come from the user and live in fixed 20-byte buffers, so a name
@@ -18,8 +17,11 @@ int appendext(char* name, int size, const char* extension)
     size_t needed = has_dot ? len : len + 1 + ext_len;
     if (needed + 1 > static_cast<size_t>(size))
         return 0;
+    // Only the ASCII letters: the name is code page 437, which the host locale's tables
+    // (Latin-1, say) would garble.
     for (size_t i = 0; i < len; i++)
-        name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+        if (name[i] >= 'a' && name[i] <= 'z')
+            name[i] = static_cast<char>(name[i] - 'a' + 'A');
     if (!has_dot) {
         name[len] = '.';
         if (ext_len > 0)

@@ -1,11 +1,12 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/dos_names.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The real name of `component` inside `dir`, or an empty string when nothing matches.
+// The real name of `component` (code page 437) inside `dir`, or an empty string when nothing
+// matches.
 std::string find_ignoring_case(const std::string& dir, const std::string& component)
 {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -23,7 +25,8 @@ std::string find_ignoring_case(const std::string& dir, const std::string& compon
         return std::string();
     std::string best;
     while (struct dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, component.c_str()) != 0)
+        std::string entry;
+        if (!dos_name_from_host(e->d_name, entry) || !dos_names_match(entry, component))
             continue;
         if (best.empty() || std::string(e->d_name) < best)
             best = e->d_name;
@@ -65,8 +68,8 @@ std::string dos_resolve(const char* name)
     bool matching = true;  // once a component is missing nothing below it can exist
     for (const std::string& part : split(path)) {
         std::string dir = result;
-        std::string chosen = part;
-        if (matching && part != "." && part != ".." && !exists(dir + part)) {
+        std::string chosen = dos_name_to_host(part);
+        if (matching && part != "." && part != ".." && !exists(dir + chosen)) {
             std::string real = find_ignoring_case(dir, part);
             if (real.empty())
                 matching = false;

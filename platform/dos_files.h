@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <string>
 
-// The host path for a DOS name: '\' becomes '/', and each component that exists under some
-// case is replaced by its real name (an exact match first, else the first case-insensitive
-// match in byte order). Components from the first one that matches nothing on are kept as
-// given, so a new file is created under the name as completed.
+// The host path for a DOS name in code page 437: '\' becomes '/', each component is put in
+// UTF-8, and each one that exists under some case is replaced by its real name (an exact match
+// first, else the first case-insensitive match in byte order). Components from the first one
+// that matches nothing on are kept as given, so a new file is created under the name as
+// completed.
 std::string dos_resolve(const char* name);
 
 // fopen on the resolved name. Modes as in C ("r", "rb", "w", "wb", ...; a 't' is dropped, the

@@ -204,4 +204,27 @@ TEST_F(PatchFile, FullDiskKeepsTheOldFile)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BIG.SYX"});
 }
 
+
+// A name typed with code page characters is a UTF-8 name on the disk, found again whatever
+// the case of its letters.
+TEST_F(PatchFile, CodePageNamesAreUtf8OnTheDisk)
+{
+    std::strcpy(s.field(1).falp, "Bass");
+    s.name("\x90");  // É
+    kP_save_patch(&s.t);
+    EXPECT_TRUE(screens.empty());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"É.PCH"});
+
+    std::strcpy(s.field(1).falp, "");
+    s.name("\x82");  // é
+    EXPECT_EQ(kP_open_patch(&s.t), 1);
+    EXPECT_STREQ(s.t.patch_file_name, "\x82.PCH");
+    EXPECT_STREQ(s.field(1).falp, "Bass");
+
+    dir.write("Grüße.pch", voice);
+    s.name("GR\x81\xE1\x45");  // GRüßE
+    EXPECT_EQ(kP_open_patch(&s.t), 1);
+    EXPECT_EQ(s.field(2).fnum, 0x21);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "patch/appendext.h"
 #include "platform/dos_files.h"
+#include "tests/support/shipped_templates.h"
 #include "tests/template/template_files.h"
 
 namespace {
@@ -91,6 +92,40 @@ TEST_F(DosFiles, WritesOverTheExistingFileOrCreatesTheNameGiven)
     EXPECT_EQ(dos_fopen("MISSING.PCH", "rb"), nullptr);
     std::filesystem::create_directory("folder");
     EXPECT_EQ(dos_fopen("FOLDER", "r"), nullptr);
+}
+
+
+// The names the user types are code page 437, the names on the disk UTF-8; a legacy name in
+// the code page's own bytes is still found.
+TEST_F(DosFiles, FindsUtf8NamesForCodePageNames)
+{
+    std::filesystem::create_directory("ñame");
+    struct Case {
+        const char* on_disk;  // nullptr: nothing there
+        const char* typed;
+        const char* resolved;
+    } cases[] = {
+        {"É.SYX", "\x90.SYX", "É.SYX"},
+        {"ü.tem", "\x9A.TEM", "ü.tem"},
+        {"Å.SYX", "\x86.syx", "Å.SYX"},  // å typed
+        {"\x94LD.PCH", "\x99LD.PCH", "\x94LD.PCH"},
+        {nullptr, "\x8E.SYX", "Ä.SYX"},
+        {nullptr, "\xA5\x41ME\\NEW.SYX", "ñame/NEW.SYX"},
+        {nullptr, "E.SYX", "E.SYX"},  // É.SYX is another name
+    };
+    for (const Case& c : cases) {
+        if (c.on_disk != nullptr)
+            write(c.on_disk, "x");
+        EXPECT_EQ(dos_resolve(c.typed), c.resolved) << c.resolved;
+    }
+}
+
+TEST_F(DosFiles, OpensATemplateByItsCodePageName)
+{
+    write("Ö.tem", kelvo_test::shipped_template_text("EXAMPLE.TEM"));
+    ASSERT_EQ(load_name("\x99"), 1);  // Ö
+    EXPECT_STREQ(t_.template_file_name, "\x99.TEM");
+    EXPECT_EQ(t_.template_loaded, 1);
 }
 
 }  // namespace
