@@ -3,38 +3,21 @@
 #include "platform/dos_save.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
+#include <cerrno>
 
 #include "platform/dos_files.h"
+#include "platform/save_internal.h"
 
 namespace {
 
-std::string directory_of(const std::string& path)
-{
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
+bool unnamed_allowed = true;
 
-// The file the name stands for: through a symbolic link to the file it points at, so that
-// the rename replaces that file and not the link.
-std::string real_target(const std::string& path)
-{
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real) == nullptr)
-        return path;
-    return real;
-}
+// Fresh names tried before the folder is taken to be unable to give one.
+constexpr int name_tries = 100;
 
 // The mode the new file gets: the old file's, or what a plain create would give.
 mode_t target_mode(const std::string& path)
@@ -49,11 +32,83 @@ mode_t target_mode(const std::string& path)
 
 void sync_directory(const std::string& dir)
 {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     fsync(fd);  // the rename itself reaches the disk; a failure here loses nothing
     close(fd);
+}
+
+std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// An unnamed file in `dir` (O_TMPFILE), or -1 where the file system has none. It gets its name
+// through /proc once it is complete, so it is not taken where /proc is missing.
+int open_unnamed(const std::string& dir)
+{
+    if (!unnamed_allowed)
+        return -1;
+    int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (stat(proc_path(fd).c_str(), &st) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A new hidden file in `dir`, its path in `temp`; -1 when the folder cannot take one.
+int open_named(const std::string& dir, std::string& temp)
+{
+    for (int i = 0; i < name_tries; i++) {
+        temp = dir + "/" + new_temp_name();
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives the unnamed file `fd` the name `path`; errno is EEXIST when the name is taken.
+bool link_unnamed(int fd, const std::string& path)
+{
+    if (linkat(AT_FDCWD, proc_path(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // Without /proc's help only a privileged process may name it from the descriptor itself.
+    return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+bool rename_over(dos_save_file& file)
+{
+    if (rename(file.temp.c_str(), file.target.c_str()) != 0)
+        return false;
+    file.temp.clear();
+    return true;
+}
+
+// Puts the complete unnamed file in place. A new file gets its name at once; an existing one
+// can only be replaced by a rename, so the file is named beside it first.
+bool name_unnamed(dos_save_file& file)
+{
+    const int fd = fileno(file.stream);
+    if (link_unnamed(fd, file.target))
+        return true;
+    if (errno != EEXIST)
+        return false;
+    const std::string dir = directory_of(file.target);
+    for (int i = 0; i < name_tries; i++) {
+        std::string temp = dir + "/" + new_temp_name();
+        if (link_unnamed(fd, temp)) {
+            file.temp = temp;
+            return rename_over(file);
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -63,24 +118,38 @@ bool dos_save_open(dos_save_file& file, const char* name)
     file = dos_save_file{};
     if (name == nullptr || *name == '\0')
         return false;
-    file.target = real_target(dos_resolve(name));
+    std::string target = dos_resolve(name);
+    if (!follow_links(target))
+        return false;
     // Only a regular file is replaced: the rename would put a patch in the place of a
     // directory, a device such as /dev/null or a pipe.
     struct stat st {};
-    if (stat(file.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return false;
-    std::string pattern = directory_of(file.target) + "/.kelvo-save-XXXXXX";
-    int fd = mkstemp(pattern.data());
+    const std::string dir = directory_of(target);
+    remove_stale_temps(dir);
+    std::string temp;
+    int fd = open_unnamed(dir);
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+        fd = open_named(dir, temp);
     if (fd < 0)
         return false;
-    fchmod(fd, target_mode(file.target));
+    // Held until the file is closed: it tells a later save in this folder, of this program or
+    // another, that the file is a live save's (save_leftovers.cpp). Where the file system has
+    // no locks the save goes on, and only the age of a leftover tells.
+    flock(fd, LOCK_EX | LOCK_NB);
+    fchmod(fd, target_mode(target));
     file.stream = fdopen(fd, "wb");
     if (file.stream == nullptr) {
         close(fd);
-        unlink(pattern.c_str());
+        if (!unnamed)
+            unlink(temp.c_str());
         return false;
     }
-    file.temp = pattern;
+    file.target = target;
+    file.temp = temp;
+    file.unnamed = unnamed;
     return true;
 }
 
@@ -90,15 +159,17 @@ bool dos_save_commit(dos_save_file& file)
         return false;
     bool ok = fflush(file.stream) == 0 && ferror(file.stream) == 0;
     ok = ok && fsync(fileno(file.stream)) == 0;
-    ok = fclose(file.stream) == 0 && ok;
+    ok = ok && (file.unnamed ? name_unnamed(file) : rename_over(file));
+    // Closed only now, so that the lock covers the file for as long as it has a temporary
+    // name. Every byte is on the disk already, so the close has nothing left to report.
+    fclose(file.stream);
     file.stream = nullptr;
-    ok = ok && rename(file.temp.c_str(), file.target.c_str()) == 0;
     if (!ok) {
-        unlink(file.temp.c_str());
+        if (!file.temp.empty())
+            unlink(file.temp.c_str());
         file.temp.clear();
         return false;
     }
-    file.temp.clear();
     sync_directory(directory_of(file.target));
     return true;
 }
@@ -114,3 +185,5 @@ void dos_save_abort(dos_save_file& file)
         file.temp.clear();
     }
 }
+
+void dos_save_allow_unnamed(bool allowed) { unnamed_allowed = allowed; }

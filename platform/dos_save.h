@@ -1,6 +1,9 @@
 // Saving a file so that the old one survives any failure: the new content goes to a fresh file
 // in the same directory, which replaces the old file by a rename only once every byte is on
 // the disk. A full disk, a failed write or a crash in between leaves the old file as it was.
+// Where the file system allows, the fresh file has no name at all until it is complete, so a
+// save that is killed leaves nothing behind; where it does not, the fresh file is a hidden
+// `.kelvo-save-XXXXXX`, and the next save in that folder removes those that were left.
 #pragma once
 
 #include <cstdio>
@@ -9,17 +12,23 @@
 struct dos_save_file {
     FILE* stream = nullptr;  // the temporary file while it is being written
     std::string target;      // host path of the file being replaced or created
-    std::string temp;        // host path of the temporary file
+    std::string temp;        // host path of the temporary file while it has a name
+    bool unnamed = false;    // the temporary file has no name yet (O_TMPFILE)
 };
 
-// Creates the temporary file for the DOS name `name` (resolved as dos_fopen does). False, with
-// nothing created, when the directory cannot take a new file or the name stands for something
-// other than a regular file.
+// Creates the temporary file for the DOS name `name` (resolved as dos_fopen does, then through
+// symbolic links to the file they point at, which is the one replaced or created). False, with
+// nothing created, when the directory cannot take a new file, the links go round in a loop or
+// the name stands for something other than a regular file.
 bool dos_save_open(dos_save_file& file, const char* name);
 
-// Flushes the temporary file to the disk, closes it and renames it over the target. False
+// Flushes the temporary file to the disk, names it and renames it over the target. False
 // when any step fails; the temporary file is then removed and the target is untouched.
 bool dos_save_commit(dos_save_file& file);
 
 // Gives up: closes and removes the temporary file. Safe on a file that is not open.
 void dos_save_abort(dos_save_file& file);
+
+// Whether a save may use an unnamed temporary file where the file system has them (it may,
+// from the start). Tests turn it off to take the way of a file system that has none.
+void dos_save_allow_unnamed(bool allowed);

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <vector>
 
@@ -225,6 +226,29 @@ TEST_F(PatchFile, CodePageNamesAreUtf8OnTheDisk)
     s.name("GR\x81\xE1\x45");  // GRüßE
     EXPECT_EQ(kP_open_patch(&s.t), 1);
     EXPECT_EQ(s.field(2).fnum, 0x21);
+}
+
+// A save through a symbolic link writes the file the link points at and keeps the link; a
+// loop of links cannot be written.
+TEST_F(PatchFile, SaveThroughALinkWritesWhereItPoints)
+{
+    std::filesystem::create_symlink("NOWHERE.PCH", dir.file("DANG.PCH"));
+    std::strcpy(s.field(1).falp, "Bass");
+    s.name("dang");
+    kP_save_patch(&s.t);
+    EXPECT_TRUE(screens.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("DANG.PCH")));
+    EXPECT_EQ(dir.read("NOWHERE.PCH").size(), 9u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"DANG.PCH", "NOWHERE.PCH"}));
+
+    std::filesystem::create_symlink("LOOP2.PCH", dir.file("LOOP1.PCH"));
+    std::filesystem::create_symlink("LOOP1.PCH", dir.file("LOOP2.PCH"));
+    s.name("loop1");
+    answer_keys({key::enter});
+    kP_save_patch(&s.t);
+    EXPECT_TRUE(seen("Unable to open patch file."));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LOOP1.PCH")));
+    EXPECT_EQ(dir.names().size(), 4u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -56,6 +57,39 @@ TEST_F(DosSave, ARegularFileIsReplacedWhole)
     size_t got = std::fread(text, 1, sizeof text - 1, in);
     std::fclose(in);
     EXPECT_EQ(std::string(text, got), "new");
+}
+
+
+// The new file takes the old one's permissions, or a plain create's for a new name, whichever
+// kind of temporary file the save used.
+TEST_F(DosSave, TheFileKeepsItsMode)
+{
+    mode_t mask = umask(022);
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        dos_save_allow_unnamed(unnamed);
+        std::string old_file = path("OLD.SYN");
+        std::string new_file = path("NEW.SYN");
+        std::remove(new_file.c_str());
+        FILE* old = std::fopen(old_file.c_str(), "wb");
+        ASSERT_NE(old, nullptr);
+        std::fclose(old);
+        ASSERT_EQ(chmod(old_file.c_str(), 0640), 0);
+        for (const std::string& name : {old_file, new_file}) {
+            dos_save_file file;
+            ASSERT_TRUE(dos_save_open(file, name.c_str()));
+            std::fputs("patch", file.stream);
+            ASSERT_TRUE(dos_save_commit(file));
+        }
+        struct stat st {};
+        ASSERT_EQ(stat(old_file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        ASSERT_EQ(stat(new_file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"NEW.SYN", "OLD.SYN"}));
+    }
+    dos_save_allow_unnamed(true);
+    umask(mask);
 }
 
 }  // namespace
