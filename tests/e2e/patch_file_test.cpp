@@ -1,6 +1,8 @@
 // Patch files written, opened and overwritten through the real program in a terminal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/e2e/editor_session.h"
@@ -60,6 +62,29 @@ TEST_F(PatchFileTest, OpeningAFileThatIsNotThereSaysSo)
     term.keys("F9");
     answer_prompt("Patch name [.SYN]:", "absent");
     EXPECT_TRUE(term.shows("Unable to open patch file.")) << term.screen();
+}
+
+// The name typed in the terminal is UTF-8 there, code page 437 in the editor and UTF-8 again on
+// the disk; the same name with its letters in the other case finds the file.
+TEST_F(PatchFileTest, AnAccentedNameIsTheSameNameOnTheDisk)
+{
+    load_template("example", "EXAMPLE.TEM");
+    term.keys("S-F10");
+    answer_prompt("Save patch as [.SYN]:", "Éa");
+    ASSERT_TRUE(file_has_size("ÉA.SYN", 20)) << term.screen();
+    EXPECT_FALSE(std::filesystem::exists(file("\x90" "A.SYN")));  // the code page byte
+
+    term.keys("S-F10");
+    answer_prompt("Save patch as [.SYN]:", "éa");
+    ASSERT_TRUE(term.shows("éA.SYN already exists.  Overwrite?")) << term.screen();
+    term.type("C");
+    ASSERT_TRUE(term.stops_showing("already exists")) << term.screen();
+
+    // A file put there by another program, opened by its name with the letters in lower case.
+    write_file("ÜBER.SYN", kelvo_test::example_patch("Brass", 1, 64));
+    open_patch("über", "üBER.SYN");
+    EXPECT_TRUE(term.shows_at(2, 18, "[Brass     ]")) << term.screen();
+    EXPECT_TRUE(term.shows_at(6, 19, " 64")) << term.screen();
 }
 
 }  // namespace
