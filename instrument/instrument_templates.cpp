@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <set>
 
 #include "instrument/module_pointers.h"
+#include "platform/dos_names.h"
 #include "template/template.h"
 
 namespace instrument {
@@ -31,21 +31,24 @@ bool is_template_name(const std::string& name)
     return upper(name.substr(name.size() - 4)) == ".TEM";
 }
 
-// Names that differ only in case are one DOS name; the first in byte order is the file.
+// The DOS names (code page 437, as the loader takes them) of the templates in `dir`. Names that
+// differ only in case are one DOS name; the first in byte order is the file. A name the code
+// page cannot spell is no DOS name.
 std::vector<std::string> template_names(DIR* dir)
 {
     std::vector<std::string> names;
     while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (is_template_name(name))
+        std::string name;
+        if (dos_name_from_host(e->d_name, name) && is_template_name(name))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     std::vector<std::string> distinct;
-    std::set<std::string> seen;
-    for (const std::string& n : names)
-        if (seen.insert(upper(n)).second)
+    for (const std::string& n : names) {
+        auto same = [&n](const std::string& d) { return dos_names_match(d, n); };
+        if (std::none_of(distinct.begin(), distinct.end(), same))
             distinct.push_back(n);
+    }
     return distinct;
 }
 

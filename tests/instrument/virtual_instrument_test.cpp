@@ -183,5 +183,18 @@ TEST(VirtualInstrumentDirectory, LeavesOutATemplateThatDoesNotLoad)
     EXPECT_EQ(inst.refused_templates(), std::vector<std::string>{"FOLDER.TEM"});
 }
 
+// Template names on the disk are UTF-8; the instrument knows them by their DOS names, in code
+// page 437, with one template for names that differ only in case.
+TEST(VirtualInstrumentDirectory, KnowsAccentedTemplatesByTheirDosNames)
+{
+    TempDir dir;
+    dir.write("Öl.tem", example_template);
+    dir.write("öL.TEM", example_template);
+    dir.write("€.tem", example_template);  // no DOS name: code page 437 has no euro sign
+    VirtualInstrument inst(dir.path());
+    EXPECT_EQ(inst.template_names(), std::vector<std::string>{"\x94L.TEM"});
+    EXPECT_TRUE(inst.refused_templates().empty());
+}
+
 }  // namespace
 }  // namespace instrument_tests
