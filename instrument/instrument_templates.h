@@ -20,7 +20,8 @@ struct InstrumentTemplate {
     template_struct record{};
     // Patches received from the editor, by the request they answer.
     std::map<BankKey, std::vector<uint8_t>> kept;
-    // The key of the last request answered, where a received patch is kept.
+    // The key of the last request answered: what a received patch does not say of itself
+    // (a voice number that only its name shows) is taken from it.
     bool asked = false;
     BankKey last_key;
 

@@ -7,6 +7,7 @@
 
 #include "instrument/dump_request_match.h"
 #include "instrument/module_pointers.h"
+#include "instrument/patch_key.h"
 #include "patch/sysex_arith.h"
 #include "patch/patch.h"
 
@@ -116,30 +117,6 @@ std::set<int16_t> fields_out_of_range(const template_struct& r, const uint8_t* i
                 bad.insert(e.rd1);
     }
     return bad;
-}
-
-// How many image bytes a layout entry writes.
-int entry_width(const template_struct& r, const record_field_struct& e)
-{
-    if (code_is(e.rt, "CO") || code_is(e.rt, "CS"))
-        return 1;
-    if (is_number_entry(e))
-        return e.rl;
-    if (!code_is(e.rt, "A1") && !code_is(e.rt, "A2"))
-        return 0;
-    if (r.fsa == nullptr || e.rd1 < 1 || e.rd1 > r.fcnt)
-        return 0;
-    int characters = std::clamp<int>(r.fsa[e.rd1].fl, 0, max_field_length);
-    return e.rt[1] == '2' ? 2 * characters : characters;
-}
-
-std::set<int> covered_offsets(const template_struct& r)
-{
-    std::set<int> covered;
-    for (int i = 1; i <= r.rcnt; ++i)
-        for (int x = 0; x < entry_width(r, r.rsa[i]); ++x)
-            covered.insert(r.rsa[i].ro + x);
-    return covered;
 }
 
 // A dump names its patch the way the request asked for it: device, channel, memory and number

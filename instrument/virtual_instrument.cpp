@@ -4,6 +4,7 @@
 
 #include "instrument/dump_request_match.h"
 #include "instrument/patch_bank.h"
+#include "instrument/patch_key.h"
 #include "instrument/phrase.h"
 
 namespace instrument {
@@ -109,8 +110,11 @@ bool VirtualInstrument::answer_request(uint64_t t_us)
     return false;
 }
 
-// A patch is the template's current patch for the request it last answered, which is the
-// editor's receive-edit-transmit round trip; before any request, for the first patch of the bank.
+// A patch goes where the request for it will look: the answers that request carries are read
+// from the patch's own bytes. What the patch does not say (a voice number that only its name
+// shows) is taken from the request the template last answered, which is the editor's
+// receive-edit-transmit round trip; before any request, it is 0, what the editor's prompts
+// offer first.
 bool VirtualInstrument::keep_patch()
 {
     const int n = static_cast<int>(exclusive_.size());
@@ -128,7 +132,8 @@ bool VirtualInstrument::keep_patch()
             ++bad_checksums_;
             return true;
         }
-        BankKey key = t->asked ? t->last_key : BankKey(prompted_entries(t->record), 0);
+        BankKey unsaid = t->asked ? t->last_key : BankKey(prompted_entries(t->record), 0);
+        BankKey key = patch_key(t->record, exclusive_.data(), n, unsaid);
         if (t->kept.size() >= kept_patch_limit && t->kept.count(key) == 0)
             return false;
         t->kept[key] = exclusive_;

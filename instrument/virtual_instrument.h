@@ -1,7 +1,12 @@
 // The built-in instrument at the far end of the card's cable. It is built to the templates of
-// its directory: it answers a template's dump request with a patch of its bank in that
-// template's layout, keeps a patch the editor sends it, and plays a short phrase on MIDI Start.
-// It shows nothing on the screen; what it received and did is there for tests to read.
+// its directory and knows no instrument but them. It answers a template's dump request with a
+// patch of its bank in that template's layout: the patch the request's answers name, one it
+// was sent for them or else one generated from them. A patch it is sent is kept where the
+// request for it looks: the device, channel and number bytes of the patch say which request
+// that is, the same way the bytes of a request do, so a DX7 voice whose channel byte says
+// channel 1 is what the request for channel 1 gets back, whether it came before any request or
+// after one. On MIDI Start it plays a short phrase. It shows nothing on the screen; what it
+// received and did is there for tests to read.
 #pragma once
 
 #include <cstdint>
