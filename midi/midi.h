@@ -15,5 +15,6 @@ enum kM_failure {
     kM_no_interface,  // no card found, or it did not answer through its interrupt line
     kM_no_answer,     // the instrument sent nothing
     kM_incomplete,    // the reply stopped, did not fit the patch image, or lost bytes
+    kM_uncarriable,   // the message to send held a byte of 0x80 or above inside; nothing went
 };
 kM_failure kM_last_failure();

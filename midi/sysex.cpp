@@ -31,6 +31,18 @@ int next_byte()
     }
 }
 
+// Inside a System Exclusive message MIDI carries data bytes only: a byte of 0x80 or above
+// would end the message early or be taken as a status of its own (0xFF is System Reset), so
+// the instrument would get something else than was meant. The first and the last byte are
+// the message's frame.
+bool carriable(const uint8_t* buffer, int16_t length)
+{
+    for (int16_t i = 1; buffer && i + 1 < length; ++i)
+        if (buffer[i] >= 0x80)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 void kM_set_failure(kM_failure failure) { last_failure = failure; }
@@ -94,6 +106,10 @@ int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
 
 int send_sysex(int port, const uint8_t* buffer, int16_t length)
 {
+    if (!carriable(buffer, length)) {
+        kM_set_failure(kM_uncarriable);
+        return 0;
+    }
     if (!open_mcc(port)) {
         kM_set_failure(kM_no_interface);
         return 0;
@@ -109,6 +125,10 @@ int send_sysex(int port, const uint8_t* buffer, int16_t length)
 int dump_req(int port, const uint8_t* request, int16_t request_length, uint8_t* buffer,
              uint16_t capacity, int16_t* length)
 {
+    if (!carriable(request, request_length)) {
+        kM_set_failure(kM_uncarriable);
+        return 0;
+    }
     if (!open_mcc(port)) {
         kM_set_failure(kM_no_interface);
         return 0;

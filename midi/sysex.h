@@ -12,6 +12,8 @@ void sysex_send(const uint8_t* buffer, int16_t length);
 // Collects a reply up to and including 0xF7 into at most `capacity` bytes. On success the
 // count is written to `length`; on failure it is not, and what came stays in the buffer.
 int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length);
+// Both refuse a message with a byte of 0x80 or above between its first and its last byte
+// before the card is touched: nothing is sent and the failure is kM_uncarriable.
 int send_sysex(int port, const uint8_t* buffer, int16_t length);
 int dump_req(int port, const uint8_t* request, int16_t request_length, uint8_t* buffer,
              uint16_t capacity, int16_t* length);

@@ -7,10 +7,14 @@
 namespace {
 
 // The transfer itself shows nothing; without a word the user could not tell a missing card
-// from a silent instrument or a cut-off reply.
-const char* failure_text(kM_failure failure)
+// from a silent instrument or a cut-off reply. A message that MIDI cannot carry is the
+// patch's fault on a transmit and the answers' on a receive.
+const char* failure_text(kM_failure failure, bool transmit)
 {
     switch (failure) {
+    case kM_uncarriable:
+        return transmit ? "The patch holds bytes that MIDI cannot carry."
+                        : "The dump request holds bytes that MIDI cannot carry.";
     case kM_no_interface:
         return "No MIDI interface found.";
     case kM_no_answer:
@@ -36,13 +40,16 @@ void receive_patch()
         failed = kM_receive_patch(&the_template) != 1;
     kE_display_literals(&the_template);
     kE_display_fields(&the_template);
-    if (const char* text = failed ? failure_text(kM_last_failure()) : nullptr)
+    if (const char* text = failed ? failure_text(kM_last_failure(), false) : nullptr)
         vPopMsg(-1, -1, text);
 }
 
-// Sending has only one way to fail: there is no card to send through.
+// Sending fails when there is no card to send through, or when the patch holds bytes that
+// would not reach the instrument as they are.
 void transmit_patch()
 {
-    if (kM_transmit_patch(&the_template) != 1)
-        vPopMsg(-1, -1, "No MIDI interface found.");
+    if (kM_transmit_patch(&the_template) == 1)
+        return;
+    if (const char* text = failure_text(kM_last_failure(), true))
+        vPopMsg(-1, -1, text);
 }
