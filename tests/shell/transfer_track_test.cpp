@@ -2,7 +2,9 @@
 // transfer failed, and the editing screen survives the track commands.
 #include "shell_fixture.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "card/mpu401.h"
 #include "instrument/virtual_instrument.h"
@@ -10,6 +12,7 @@
 #include "platform/pc.h"
 #include "shell/shell.h"
 #include "tests/support/queued_port.h"
+#include "tests/support/shipped_templates.h"
 #include "ui/keys.h"
 
 namespace shell_test {
@@ -166,6 +169,110 @@ TEST_F(TransferTrackTest, TransmitWithoutACardSaysSoAndWithOneSaysNothing)
     plug_card();
     run({load_example(), keys({key::enter}), keys({key::alt_x}), quit()});
     EXPECT_EQ(shot(2).lines, shot(1).lines);
+}
+
+// F7 with a shipped template's name and Enter, and the key the loader's window waits for.
+Step load(const std::string& name)
+{
+    return keys({key::f7}) + text(name) + keys({key::enter});
+}
+
+// The DX7's "INIT VOICE" as its own dump, renamed, its checksum (over 6..160) made right.
+std::vector<unsigned char> dx7_voice(const std::string& name)
+{
+    std::vector<unsigned char> v =
+        kelvo_test::file_bytes(std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx");
+    if (v.size() != 163)
+        return v;
+    for (size_t i = 0; i < 10; ++i)
+        v[151 + i] = i < name.size() ? static_cast<unsigned char>(name[i]) : ' ';
+    int sum = 0;
+    for (size_t off = 6; off <= 160; ++off)
+        sum += v[off];
+    v[161] = static_cast<unsigned char>((128 - sum % 128) % 128);
+    return v;
+}
+
+class ShippedTransferTest : public TransferTrackTest {
+protected:
+    void SetUp() override
+    {
+        TransferTrackTest::SetUp();
+        for (const char* name : {"DX7.TEM", "K1.TEM"})
+            std::filesystem::copy_file(kelvo_test::shipped_template(name), dir.file(name));
+    }
+};
+
+// With no patch yet, the DX7's channel field at 0 is stored minus one: 0xFF, System Reset on
+// the cable. The patch is not sent and the user is told why.
+TEST_F(ShippedTransferTest, APatchThatMidiCannotCarryIsNotSent)
+{
+    instrument::VirtualInstrument& synth = plug_instrument();
+    run({load("dx7"), keys({key::enter}), keys({key::alt_f10}), keys({key::enter}), quit()});
+    EXPECT_TRUE(shot(1).shows("Template: DX7.TEM"));
+    EXPECT_TRUE(shot(2).shows("The patch holds bytes that MIDI cannot carry."));
+    EXPECT_EQ(shot(3).lines, shot(1).lines);
+    EXPECT_TRUE(synth.received().empty());
+    EXPECT_EQ(mcc_is_open(), 0);
+}
+
+// The K1's request carries the channel minus one: the first offer, 0, would send 0xFF.
+TEST_F(ShippedTransferTest, ADumpRequestThatMidiCannotCarryIsNotSent)
+{
+    struct Case {
+        const char* channel;
+        const char* told;
+        int answered;
+    };
+    const Case cases[] = {
+        {"0", "The dump request holds bytes that MIDI cannot carry.", 0},
+        {"1", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        pc::reset();
+        pc::use_virtual_clock();
+        instrument::VirtualInstrument& synth = plug_instrument();
+        std::vector<Step> steps = {load("k1"), keys({key::enter}), keys({key::alt_f9}),
+                                   text(c.channel) + keys({key::enter}), keys({key::enter}),
+                                   keys({key::enter})};
+        if (c.told != nullptr)
+            steps.push_back(keys({key::enter}));
+        steps.push_back(quit());
+        run(steps);
+        EXPECT_TRUE(shot(2).shows("MIDI channel (1-16)"));
+        EXPECT_TRUE(shot(4).shows("Patch number (0-63)"));
+        EXPECT_EQ(synth.requests_answered(), c.answered);
+        if (c.told != nullptr) {
+            EXPECT_TRUE(shot(5).shows(c.told));
+            EXPECT_FALSE(shot(6).shows(c.told));
+            EXPECT_TRUE(synth.received().empty());
+        } else {
+            EXPECT_FALSE(shot(5).shows("cannot carry"));
+        }
+        if (mcc_is_open())
+            mcc_close();
+    }
+}
+
+// A fresh start: a voice opened and sent before anything was asked of the instrument is what
+// the request for its channel brings back, over another voice opened since.
+TEST_F(ShippedTransferTest, TheFirstVoiceSentComesBackWithTheNextReceive)
+{
+    write_file("INIT.SYX", dx7_voice("FIRST SENT"));
+    write_file("OTHER.SYX", dx7_voice("OPENED NOW"));
+    instrument::VirtualInstrument& synth = plug_instrument();
+    run({load("dx7"), keys({key::enter}), open("init"), keys({key::alt_f10}), open("other"),
+         keys({key::alt_f9}), text("1") + keys({key::enter}), quit()});
+    EXPECT_TRUE(shot(2).shows("FIRST SENT"));
+    EXPECT_EQ(shot(3).lines, shot(2).lines);  // the transmit shows nothing
+    EXPECT_TRUE(shot(4).shows("OPENED NOW"));
+    EXPECT_TRUE(shot(5).shows("MIDI channel (1-16)"));
+    EXPECT_EQ(synth.patches_kept(), 1);
+    EXPECT_EQ(synth.requests_answered(), 1);
+    EXPECT_TRUE(shot(6).shows("FIRST SENT"));
+    EXPECT_FALSE(shot(6).shows("OPENED NOW"));
+    EXPECT_FALSE(shot(6).shows("VOICE 001"));  // the instrument's own voice for channel 1
 }
 
 TEST_F(TransferTrackTest, TrackCommandsGiveTheScreenBack)
