@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/e2e/editor_session.h"
+#include "tests/support/dx7_voice.h"
 
 namespace {
 
@@ -124,6 +125,26 @@ TEST_F(TransferTest, TheDx7KeepsAVoiceItIsSent)
 
     receive("MIDI channel (1-16)", "5", 2, 17, changed);
     EXPECT_TRUE(term.shows("VOICE 005")) << term.screen();
+}
+
+// From a fresh start the instrument has been asked nothing: the voice sent to it is kept where
+// the request for its channel looks, and comes back over the voice opened since.
+TEST_F(TransferTest, TheFirstVoiceSentToTheDx7ComesBack)
+{
+    write_file("FIRST.SYX", kelvo_test::dx7_voice("FIRST SENT"));
+    write_file("OTHER.SYX", kelvo_test::dx7_voice("OPENED NOW"));
+    load_template("dx7", "DX7.TEM");
+    open_patch("first", "FIRST.SYX");
+    ASSERT_TRUE(term.shows("FIRST SENT")) << term.screen();
+    term.keys("M-F10");
+    open_patch("other", "OTHER.SYX");
+    ASSERT_TRUE(term.shows("OPENED NOW")) << term.screen();
+
+    term.keys("M-F9");
+    answer_prompt("MIDI channel (1-16)", "1");
+    ASSERT_TRUE(term.shows("FIRST SENT")) << term.screen();
+    EXPECT_EQ(term.screen().find("OPENED NOW"), std::string::npos) << term.screen();
+    EXPECT_EQ(term.screen().find("VOICE 001"), std::string::npos) << term.screen();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mcc/mcc.h"
 #include "platform/pc.h"
 #include "shell/shell.h"
+#include "tests/support/dx7_voice.h"
 #include "tests/support/queued_port.h"
 #include "tests/support/shipped_templates.h"
 #include "ui/keys.h"
@@ -177,21 +178,7 @@ Step load(const std::string& name)
     return keys({key::f7}) + text(name) + keys({key::enter});
 }
 
-// The DX7's "INIT VOICE" as its own dump, renamed, its checksum (over 6..160) made right.
-std::vector<unsigned char> dx7_voice(const std::string& name)
-{
-    std::vector<unsigned char> v =
-        kelvo_test::file_bytes(std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx");
-    if (v.size() != 163)
-        return v;
-    for (size_t i = 0; i < 10; ++i)
-        v[151 + i] = i < name.size() ? static_cast<unsigned char>(name[i]) : ' ';
-    int sum = 0;
-    for (size_t off = 6; off <= 160; ++off)
-        sum += v[off];
-    v[161] = static_cast<unsigned char>((128 - sum % 128) % 128);
-    return v;
-}
+using kelvo_test::dx7_voice;
 
 class ShippedTransferTest : public TransferTrackTest {
 protected:
