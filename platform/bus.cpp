@@ -18,6 +18,10 @@ namespace {
 
 std::vector<pc::Device*> devices;
 bool advancing = false;
+bool catching_up = false;   // service() is bringing the devices up to the present
+uint64_t caught_up_to = 0;  // the event it has brought them to
+uint64_t idle_bound = pc::forever;
+uint64_t idle_seen = 0;  // interrupts delivered when idle() last returned
 
 pc::Device* device_at(uint16_t port)
 {
@@ -63,7 +67,7 @@ size_t collect_fds(int input_fd, pollfd* fds, size_t room)
 // Sleeps for at most `us` microseconds (forever: no limit) or until a descriptor is readable.
 // ppoll takes a timespec, so even a wait of a few microseconds really sleeps that long and no
 // longer, which the card's byte latency needs.
-void sleep_on(pollfd* fds, size_t n, uint64_t us)
+int sleep_on(pollfd* fds, size_t n, uint64_t us)
 {
     // Linux's default 50 us timer slack would make every real-clock wake-up that much late.
     static const bool slack_cut = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
@@ -75,8 +79,43 @@ void sleep_on(pollfd* fds, size_t n, uint64_t us)
         ts.tv_nsec = static_cast<long>((us % 1'000'000u) * 1000u);
         timeout = &ts;
     }
-    int r = ppoll(n ? fds : nullptr, n, timeout, nullptr);
-    (void)r;  // EINTR or a readable descriptor: either way the caller looks again
+    // EINTR or a readable descriptor: either way the caller looks again.
+    return ppoll(n ? fds : nullptr, n, timeout, nullptr);
+}
+
+// One wait: delivers, sleeps until the next device event, a readable descriptor or the
+// deadline, and delivers again. `input_ready` tells whether the caller's descriptor woke it.
+uint64_t wait_once(uint64_t deadline_us, int input_fd, bool& input_ready)
+{
+    pc::service();
+    uint64_t now = pc::now_us();
+    if (now >= deadline_us)
+        return now;
+    uint64_t target = std::min(deadline_us, earliest_event());
+
+    pollfd fds[16];
+    size_t n = collect_fds(input_fd, fds, 16);
+    bool caller_first = input_fd >= 0 && n > 0;
+    if (pc::virtual_clock()) {
+        // Input on a descriptor cannot be waited for in virtual time; only looked at.
+        timespec no_wait{};
+        if (n && ppoll(fds, n, &no_wait, nullptr) > 0) {
+            input_ready = caller_first && fds[0].revents != 0;
+            pc::service();
+            return pc::now_us();
+        }
+        if (target == pc::forever)
+            return now;  // nothing will ever happen: the caller bounds its own loop
+        pc::clock::set_virtual_now(target);
+        pc::service();
+        return pc::now_us();
+    }
+    if (target == pc::forever && n == 0)
+        return now;
+    if (target > now && sleep_on(fds, n, target == pc::forever ? pc::forever : target - now) > 0)
+        input_ready = caller_first && fds[0].revents != 0;
+    pc::service();
+    return pc::now_us();
 }
 
 }  // namespace
@@ -118,67 +157,73 @@ void detach(Device* device)
     devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end());
 }
 
+// Events that fell due while the program was busy or asleep run one at a time, each followed
+// by the interrupts it raised, as they would have on the PC: a late look at the card costs
+// the program time, never a byte that a prompt one would have kept. A handler that reaches the
+// bus meanwhile finds the devices where the step left them, so the card's next byte waits for
+// the handler to end, as on the PC.
 void service()
 {
-    advance_devices(now_us());
+    uint64_t now = now_us();
+    if (catching_up) {
+        advance_devices(std::min(now, caught_up_to));
+        pic::deliver();
+        return;
+    }
+    catching_up = true;
+    struct Done {
+        ~Done() { catching_up = false; }
+    } done;
+    uint64_t step = 0;
+    for (bool first = true;; first = false) {
+        uint64_t next = earliest_event();
+        if (next >= now || (!first && next <= step))
+            break;
+        step = caught_up_to = next;
+        advance_devices(next);
+        pic::deliver();
+    }
+    caught_up_to = now;
+    advance_devices(now);
     pic::deliver();
 }
 
 uint64_t wait_until(uint64_t deadline_us, int input_fd)
 {
-    service();
-    uint64_t now = now_us();
-    if (now >= deadline_us)
-        return now;
-    uint64_t target = std::min(deadline_us, earliest_event());
-
-    pollfd fds[16];
-    size_t n = collect_fds(input_fd, fds, 16);
-    if (virtual_clock()) {
-        // Input on a descriptor cannot be waited for in virtual time; only looked at.
-        timespec no_wait{};
-        if (n && ppoll(fds, n, &no_wait, nullptr) > 0) {
-            service();
-            return now_us();
-        }
-        if (target == forever)
-            return now;  // nothing will ever happen: the caller bounds its own loop
-        clock::set_virtual_now(target);
-        service();
-        return now_us();
-    }
-    if (target == forever && n == 0)
-        return now;
-    if (target > now)
-        sleep_on(fds, n, target == forever ? forever : target - now);
-    service();
-    return now_us();
+    bool input_ready = false;
+    return wait_once(deadline_us, input_fd, input_ready);
 }
 
-uint64_t sleep_until(uint64_t deadline_us)
-{
-    service();
-    uint64_t now = now_us();
-    if (now >= deadline_us)
-        return now;
-    if (virtual_clock()) {
-        advance(deadline_us - now);
-        return now_us();
-    }
-    sleep_on(nullptr, 0, deadline_us - now);
-    service();
-    return now_us();
-}
-
+// The kit waits here for a key. Device events that raise no interrupt (bytes passing through
+// the card, bytes the card sends on) are handled without returning, so that an idle editor
+// beside a busy cable does not go round its key loop for each byte. An interrupt delivered
+// since the last return (in the program's own port accesses too) ends the wait at once: the
+// program polls what the handlers leave it.
 void idle(int input_fd, int timeout_ms)
 {
-    if (timeout_ms == 0) {
-        service();
+    service();
+    if (timeout_ms == 0 || pic::deliveries() != idle_seen) {
+        idle_seen = pic::deliveries();
         return;
     }
     uint64_t deadline = timeout_ms < 0 ? forever : now_us() + static_cast<uint64_t>(timeout_ms) * 1000u;
-    wait_until(deadline, input_fd);
+    deadline = std::min(deadline, idle_bound);
+    for (;;) {
+        uint64_t before = now_us();
+        bool input_ready = false;
+        uint64_t now = wait_once(deadline, input_fd, input_ready);
+        if (input_ready || now >= deadline || now == before || pic::deliveries() != idle_seen)
+            break;
+    }
+    idle_seen = pic::deliveries();
 }
+
+IdleBound::IdleBound(uint64_t deadline_us) : saved_(idle_bound)
+{
+    idle_bound = std::min(idle_bound, deadline_us);
+}
+
+IdleBound::~IdleBound() { idle_bound = saved_; }
 
 void advance(uint64_t us)
 {
@@ -204,6 +249,9 @@ void reset()
 {
     devices.clear();
     advancing = false;
+    catching_up = false;
+    idle_bound = forever;
+    idle_seen = pic::deliveries();
     pic::reset();
     clock::reset();
 }

@@ -40,12 +40,22 @@ constexpr uint64_t forever = UINT64_MAX;
 // `input_fd` is readable (-1: none) or until `deadline_us`, whichever comes first, and delivers
 // again. Under the virtual clock the sleep is a jump of the clock. Returns the time.
 uint64_t wait_until(uint64_t deadline_us, int input_fd = -1);
-// Sleeps to `deadline_us` without waking for device events: for a wait that looks at nothing
-// but the time. The devices catch up, and their interrupts are delivered in order, when it
-// ends. Under the virtual clock it is advance() to the deadline.
-uint64_t sleep_until(uint64_t deadline_us);
-// The kit's idle routine (see vSetIdle): timeout -1 means no limit.
+// The kit's idle routine (see vSetIdle): timeout -1 means no limit. It returns when input is
+// readable, when an interrupt has been delivered (the program may have something new to look
+// at) or at the timeout; device events that raise no interrupt are handled inside it.
 void idle(int input_fd, int timeout_ms);
+// While one lives, idle() sleeps no later than `deadline_us`: for a wait of the program that
+// looks for a key through the kit and must still end on its own time.
+class IdleBound {
+public:
+    explicit IdleBound(uint64_t deadline_us);
+    ~IdleBound();
+    IdleBound(const IdleBound&) = delete;
+    IdleBound& operator=(const IdleBound&) = delete;
+
+private:
+    uint64_t saved_;
+};
 // Gives devices and interrupts a turn without sleeping.
 void service();
 

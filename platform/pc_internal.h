@@ -12,6 +12,9 @@ uint8_t read(uint16_t port);
 void write(uint16_t port, uint8_t value);
 // Hands every deliverable request to its handler, while the interrupt flag allows.
 void deliver();
+// How many interrupts have been delivered so far: a wait learns from it that the program has
+// something new to look at.
+uint64_t deliveries();
 void reset();
 
 }  // namespace pc::pic

@@ -20,6 +20,7 @@ int icw_pending = 0;       // initialisation words still expected on 0x21
 bool icw4_expected = false;
 bool if_flag = true;       // the processor's interrupt flag
 bool delivering = false;
+uint64_t handled = 0;      // interrupts handed to a handler, counted for the whole run
 
 void default_handler()
 {
@@ -110,6 +111,7 @@ void deliver()
         irr &= static_cast<uint8_t>(~bit);
         isr |= bit;
         if_flag = false;
+        ++handled;
         isr_t handler = vectors[line + 8];
         if (handler)
             handler();
@@ -117,6 +119,8 @@ void deliver()
     }
     delivering = false;
 }
+
+uint64_t deliveries() { return handled; }
 
 void reset()
 {
