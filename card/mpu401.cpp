@@ -233,7 +233,8 @@ void Mpu401::command(uint8_t cmd)
         }
         play_tick_ = 0;
         break;
-    case 0xB9: record_tick_ = 0; record_mark_ = 0; break;
+    case 0xB9: end_sounding_notes(); break;  // clear play map
+    case 0xBA: record_tick_ = 0; record_mark_ = 0; break;  // clear record counter
     default: break;  // acknowledged and otherwise of no effect here
     }
 }

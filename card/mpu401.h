@@ -28,6 +28,10 @@ struct Mpu401Settings {
     bool record_full_status = false;
     // The metronome is the card's own click, counted; this sends it as a note on channel 10.
     bool metronome_as_note = false;
+    // MIDI bytes received in UART mode wait for the host in a FIFO this deep, as on compatible
+    // cards (the reference card holds hardly more than its data latch). A byte that finds it
+    // full is lost and counted, so a host that leaves the card unserviced loses bytes.
+    std::size_t uart_in_fifo = 16;
 };
 
 enum class Mpu401Mode { intelligent, uart };
@@ -67,6 +71,8 @@ public:
     int accented_clicks() const { return accented_clicks_; }
     std::size_t bytes_waiting() const { return to_host_.size(); }
     uint64_t dropped_bytes() const { return dropped_to_host_; }
+    // MIDI bytes lost in UART mode because the host had left the FIFO full.
+    uint64_t lost_midi_in() const { return lost_midi_in_; }
 
 private:
     enum class Answer : uint8_t { none, message, wait, end };
@@ -112,6 +118,7 @@ private:
     void on_tick();
     void start_play();
     void stop_play();
+    void end_sounding_notes();
     void issue_request();
     void answer_byte(uint8_t value);
     void fire_due_events();
@@ -143,6 +150,7 @@ private:
     uint64_t busy_until_ = 0;
     int pending_data_cmd_ = -1;
     uint64_t dropped_to_host_ = 0;
+    uint64_t lost_midi_in_ = 0;
 
     // Modes and switches.
     Mode mode_ = Mode::intelligent;

@@ -61,6 +61,10 @@ uint64_t Mpu401::next_event_us() const
         t = std::min(t, wire_.front().done_us);
     if (clock_running_)
         t = std::min(t, next_tick_us_);
+    // A real port's descriptor is not looked at while a byte is still on MIDI IN; once it is
+    // through, the card looks again.
+    if (port_ && port_->wait_fd() >= 0 && in_ready_us_ > now_)
+        t = std::min(t, in_ready_us_);
     return std::min(t, next_in_us());
 }
 
@@ -93,7 +97,9 @@ void Mpu401::advance_to(uint64_t t_us)
     take_input(t_us, false);
 }
 
-int Mpu401::wait_fd() const { return port_ ? port_->wait_fd() : -1; }
+// The card takes no byte while the one before is still on MIDI IN, so a readable port is no
+// reason to wake before then.
+int Mpu401::wait_fd() const { return port_ && now_ >= in_ready_us_ ? port_->wait_fd() : -1; }
 
 // A port that announced a byte and then has none is not asked again before the next byte time,
 // so a confused far end cannot hold the card in one instant.
@@ -114,6 +120,10 @@ void Mpu401::take_input(uint64_t t_us, bool announced)
 void Mpu401::midi_in(uint8_t b)
 {
     if (mode_ == Mode::uart) {
+        if (to_host_.size() >= settings_.uart_in_fifo) {
+            ++lost_midi_in_;
+            return;
+        }
         to_host(b);
         return;
     }

@@ -149,7 +149,13 @@ void Mpu401::stop_play()
     outstanding_ = -1;
     for (Track& tr : tracks_)
         tr = Track{};
-    // Notes the track left sounding are ended, so that nothing hangs on the instrument.
+    end_sounding_notes();
+    stop_clock_if_idle();
+}
+
+// Notes that playing left sounding are ended, so that nothing hangs on the instrument.
+void Mpu401::end_sounding_notes()
+{
     for (int ch = 0; ch < 16; ++ch) {
         for (int key = 0; key < 128; ++key) {
             int bit = ch * 128 + key;
@@ -160,7 +166,6 @@ void Mpu401::stop_play()
         }
     }
     sounding_.fill(0);
-    stop_clock_if_idle();
 }
 
 // Only one request is outstanding at a time, and the lowest track that needs data goes first.

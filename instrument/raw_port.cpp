@@ -160,10 +160,9 @@ bool RawPort::take(uint64_t t_us, uint8_t& byte)
 
 uint64_t RawPort::next_byte_us() const { return in_.empty() ? UINT64_MAX : in_since_us_; }
 
-// With its buffer full the port reads nothing, so the descriptor is no reason to wake.
-int RawPort::wait_fd() const
-{
-    return readable_ && !input_ended_ && in_.size() < buffer_limit ? fd_ : -1;
-}
+// The port reads its descriptor only once the card has taken every byte read before, so
+// until then the descriptor is no reason to wake: a far end that keeps sending would
+// otherwise make every wait return at once.
+int RawPort::wait_fd() const { return readable_ && !input_ended_ && in_.empty() ? fd_ : -1; }
 
 }  // namespace instrument

@@ -1,6 +1,7 @@
 // A real MIDI port at the far end of the card's cable: a raw MIDI device node, a serial line, a
-// FIFO or a pseudo-terminal, whose bytes are the cable's bytes both ways. It is never waited
-// on: bytes are written as the card delivers them and read when the card takes them.
+// FIFO or a pseudo-terminal, whose bytes are the cable's bytes both ways. Bytes are written as
+// the card delivers them and read when the card takes them; the descriptor wakes a wait only
+// while the port would read it.
 #pragma once
 
 #include <termios.h>

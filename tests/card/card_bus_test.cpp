@@ -190,3 +190,53 @@ TEST_F(CardBus, OneInterruptForEachQueuedByte)
 }
 
 }  // namespace
+
+namespace {
+
+// Received MIDI bytes wait for the host in a small FIFO: a host that does not read for a while
+// keeps the oldest ones and loses, counted, what came once it was full. One that reads as the
+// bytes come loses nothing.
+TEST_F(CardBus, UartFifoKeepsTheOldestBytesAndCountsTheLostOnes)
+{
+    struct Case {
+        const char* what;
+        size_t fifo;
+        size_t sent;
+    };
+    const Case cases[] = {{"the shipped depth", 16, 40}, {"a deeper setting", 32, 40},
+                          {"fewer than it holds", 16, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::reset();
+        pc::use_virtual_clock();
+        card::Mpu401Settings s;
+        s.uart_in_fifo = c.fifo;
+        card::Mpu401 card(s);
+        Cable cable;
+        card.connect(&cable);
+        pc::attach(&card);
+        Host host;
+        host.ask(0x3F);
+        uint64_t t0 = pc::now_us() + 1000;
+        for (size_t i = 0; i < c.sent; ++i)
+            cable.plan.push_back({static_cast<uint8_t>(i), t0});
+        pc::advance(1000 + c.sent * card::Mpu401::byte_us + 1000);  // nobody reads meanwhile
+
+        size_t kept = std::min(c.fifo, c.sent);
+        EXPECT_EQ(card.bytes_waiting(), kept);
+        EXPECT_EQ(card.lost_midi_in(), c.sent - kept);
+        Bytes want;
+        for (size_t i = 0; i < kept; ++i)
+            want.push_back(static_cast<uint8_t>(i));
+        EXPECT_EQ(host.bytes_until(pc::now_us() + 1000), want);
+
+        // Read as they come, 40 more arrive whole.
+        uint64_t t1 = pc::now_us() + 1000;
+        for (int i = 0; i < 40; ++i)
+            cable.plan.push_back({0x55, t1});
+        EXPECT_EQ(host.bytes_until(t1 + 40 * card::Mpu401::byte_us + 1000), Bytes(40, 0x55));
+        EXPECT_EQ(card.lost_midi_in(), c.sent - kept);
+    }
+}
+
+}  // namespace

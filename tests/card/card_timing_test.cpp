@@ -162,6 +162,55 @@ TEST_F(CardTiming, PerformanceIsRecordedIntoTheStream)
     }
 }
 
+// 0xB9 clears the play map: the notes that playing left on are ended at once, and stopping
+// later has none left to end.
+TEST_F(CardTiming, ClearPlayMapEndsTheNotesLeftOn)
+{
+    start();
+    host.ask(0xEC, 0x01);
+    host.ask(0xB8);
+    host.command(0x0A);
+    uint64_t t0 = pc::now_us();
+    ASSERT_EQ(host.get(t0 + 1000), 0xFE);
+    ASSERT_EQ(host.get(t0 + 1000), 0xF0);
+    for (uint8_t x : {0, 0x90, 0x3C, 0x64})
+        host.put(x);
+    ASSERT_EQ(host.get(t0 + 1000), 0xF0);  // the next event is asked for, and not given
+    pc::advance(5000);
+    ASSERT_EQ(cable.bytes(), (Bytes{0xFA, 0x90, 0x3C, 0x64}));
+
+    cable.got.clear();
+    EXPECT_EQ(host.ask(0xB9), Bytes{0xFE});
+    pc::advance(5000);
+    EXPECT_EQ(cable.bytes(), (Bytes{0x80, 0x3C, 0x40}));
+    EXPECT_TRUE(card_->playing());
+
+    cable.got.clear();
+    EXPECT_EQ(host.ask(0x05), Bytes{0xFE});
+    pc::advance(5000);
+    EXPECT_EQ(cable.bytes(), Bytes{0xFC});
+}
+
+// 0xBA clears the record counter: the next event's timing byte counts from the clear.
+TEST_F(CardTiming, ClearRecordCounterRestartsTheTiming)
+{
+    start();
+    host.ask(0x8C);  // no measure-end marks
+    host.command(0x22);
+    uint64_t t0 = pc::now_us();
+    ASSERT_EQ(host.bytes_until(t0 + 100), Bytes{0xFE});
+    ASSERT_EQ(host.bytes_until(tick_at(t0, 100) + 2000), Bytes{});
+    host.command(0xBA);
+    uint64_t t1 = pc::now_us();
+    ASSERT_EQ(host.bytes_until(t1 + 100), Bytes{0xFE});
+    // The ticks go on on the card's own grid, so the clear lands within the tick it came in.
+    cable.send_at(tick_at(t0, 100 + 1 + 20) + 2000, {0x90, 0x3C, 0x64});
+    Bytes got = host.bytes_until(tick_at(t0, 100 + 1 + 20) + 5000);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_NEAR(got[0], 20, 1);
+    EXPECT_EQ(got[1], 0x90);
+}
+
 TEST_F(CardTiming, IdleRecordingOverflowsAndMarksMeasures)
 {
     start();
