@@ -16,5 +16,13 @@ enum kM_failure {
     kM_no_answer,     // the instrument sent nothing
     kM_incomplete,    // the reply stopped, did not fit the patch image, or lost bytes
     kM_uncarriable,   // the message to send held a byte of 0x80 or above inside; nothing went
+    kM_cancelled,     // the user stopped the transfer while it waited
 };
 kM_failure kM_last_failure();
+
+// Tells whether the user has asked to stop a patch transfer that waits; installed by whoever
+// reads the keyboard, none by default. 1: stop (the key is taken); 0: not yet, having waited
+// for a key through the kit, whose waits the transfer holds to its own deadlines; -1: another
+// key waits to be read after the transfer, and nothing was waited for.
+using kM_cancel_check = int (*)();
+void kM_set_cancel_check(kM_cancel_check check);

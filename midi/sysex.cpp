@@ -11,24 +11,40 @@
 namespace {
 
 constexpr uint32_t settle_ticks = 3;
-// How long to sleep when the tick count lags the time its boundary was worked out for.
+// How long to wait when the tick count lags the time its boundary was worked out for.
 constexpr uint64_t settle_slice_us = 1000;
 // Four ticks' worth of time: the settle wait ends by then whatever the tick count does.
 constexpr uint64_t settle_bound_us = 4 * 1'000'000 * 10 / 182;
+constexpr int start_of_exclusive = 0xF0;
 constexpr int end_of_exclusive = 0xF7;
+constexpr int first_real_time = 0xF8;
 
 kM_failure last_failure = kM_none;
+kM_cancel_check cancel_check = nullptr;
 
-// The next byte of the ring, waiting for it no longer than the byte time-out; -1 if none came.
-int next_byte()
+// Waits until `deadline_us` or until something happens. With a cancel check installed the
+// wait is the check's own (the kit's key check, which wakes for a key as well as for the
+// card's interrupts), held to the deadline; a key typed ahead leaves the check nothing to wait
+// for, and the wait is the platform's. True when the user asked to stop.
+bool wait_or_cancel(uint64_t deadline_us)
 {
-    uint64_t deadline = pc::now_us() + timeouts::sysex_byte_wait_us;
-    for (;;) {
-        int byte = mcc_get();
-        if (byte != -1 || pc::now_us() >= deadline)
-            return byte;
-        pc::wait_until(deadline);
+    if (cancel_check) {
+        pc::IdleBound bound(deadline_us);
+        int asked = cancel_check();
+        if (asked >= 0)
+            return asked == 1;
     }
+    pc::wait_until(deadline_us);
+    return false;
+}
+
+// A look for the user's stop that does not wait, between the bytes of a message being sent.
+bool cancel_requested_now()
+{
+    if (!cancel_check)
+        return false;
+    pc::IdleBound bound(pc::now_us());
+    return cancel_check() == 1;
 }
 
 // Inside a System Exclusive message MIDI carries data bytes only: a byte of 0x80 or above
@@ -47,6 +63,7 @@ bool carriable(const uint8_t* buffer, int16_t length)
 
 void kM_set_failure(kM_failure failure) { last_failure = failure; }
 kM_failure kM_last_failure() { return last_failure; }
+void kM_set_cancel_check(kM_cancel_check check) { cancel_check = check; }
 
 // The line is probed before every opening, an open driver included.
 int open_mcc(int port)
@@ -58,43 +75,65 @@ int open_mcc(int port)
 }
 
 // The settle wait after the last byte gives the instrument time to take the message in or to
-// start its answer, which meanwhile collects in the ring. It is measured in BIOS ticks, as
-// the instrument's timing was, and sleeps until the tick count is due to be there. Nothing
-// reads the ring meanwhile, so the sleep does not wake for each byte of the answer: the bytes
-// reach the ring, in order, when it ends.
-void sysex_send(const uint8_t* buffer, int16_t length)
+// start its answer, which meanwhile collects in the ring. It is measured in BIOS ticks, as the
+// instrument's timing was. The card and the cable run all through it: the message goes out
+// at wire speed and the answer's bytes reach the ring as they come, since the card holds only
+// a few of them for the host.
+bool sysex_send(const uint8_t* buffer, int16_t length)
 {
     mcc_command(0x3F);
-    for (int16_t i = 0; buffer && i < length; ++i)
+    for (int16_t i = 0; buffer && i < length; ++i) {
+        if (cancel_requested_now()) {
+            kM_set_failure(kM_cancelled);
+            return false;
+        }
         mcc_put(buffer[i]);
+    }
     uint32_t start = bios_ticks();
     uint64_t deadline = pc::now_us() + settle_bound_us;
     for (;;) {
         uint64_t now = pc::now_us();
         if (bios_ticks() - start >= settle_ticks || now >= deadline)
-            return;
+            return true;
         // A tick count that lags the time its boundary falls due looks again a little later.
         uint64_t due = bios_ticks_due_us(start, settle_ticks);
-        pc::sleep_until(std::min(deadline, due > now ? due : now + settle_slice_us));
+        if (wait_or_cancel(std::min(deadline, due > now ? due : now + settle_slice_us))) {
+            kM_set_failure(kM_cancelled);
+            return false;
+        }
     }
 }
 
-// Every byte is stored as it comes, whatever its value, until 0xF7. A reply that does not fit
-// is refused rather than cut, and one during which the ring had to drop bytes is incomplete.
+// The reply runs from its 0xF0 to its 0xF7. Real-time bytes (clock, active sensing) may come
+// between any two bytes of it, and bytes before its 0xF0 are no part of it: neither is stored,
+// and neither holds the byte time-out off, so a far end that never stops sending cannot keep
+// the wait going. A reply that does not fit is refused rather than cut, and one during which
+// the ring had to drop bytes is incomplete.
 int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
 {
     uint16_t count = 0;
+    uint64_t deadline = pc::now_us() + timeouts::sysex_byte_wait_us;
     for (;;) {
-        int byte = next_byte();
+        int byte = mcc_get();
         if (byte == -1) {
-            kM_set_failure(count == 0 ? kM_no_answer : kM_incomplete);
-            return 0;
+            if (pc::now_us() >= deadline) {
+                kM_set_failure(count == 0 ? kM_no_answer : kM_incomplete);
+                return 0;
+            }
+            if (wait_or_cancel(deadline)) {
+                kM_set_failure(kM_cancelled);
+                return 0;
+            }
+            continue;
         }
+        if (byte >= first_real_time || (count == 0 && byte != start_of_exclusive))
+            continue;
         if (mcc_ring_dropped() != 0 || !buffer || count >= capacity || count >= INT16_MAX) {
             kM_set_failure(kM_incomplete);
             return 0;
         }
         buffer[count++] = static_cast<uint8_t>(byte);
+        deadline = pc::now_us() + timeouts::sysex_byte_wait_us;
         if (byte == end_of_exclusive) {
             if (length)
                 *length = static_cast<int16_t>(count);
@@ -115,9 +154,11 @@ int send_sysex(int port, const uint8_t* buffer, int16_t length)
         return 0;
     }
     set_slih(mcc_noslih);
-    sysex_send(buffer, length);
+    bool sent = sysex_send(buffer, length);
     mcc_reset();
     mcc_close();
+    if (!sent)
+        return 0;
     kM_set_failure(kM_none);
     return 1;
 }
@@ -134,8 +175,9 @@ int dump_req(int port, const uint8_t* request, int16_t request_length, uint8_t* 
         return 0;
     }
     set_slih(mcc_receive);
-    sysex_send(request, request_length);
-    int received = sysex_receive(buffer, capacity, length);
+    int received = 0;
+    if (sysex_send(request, request_length))
+        received = sysex_receive(buffer, capacity, length);
     mcc_reset();
     mcc_close();
     return received;

@@ -21,11 +21,34 @@ const char* failure_text(kM_failure failure, bool transmit)
         return "The instrument did not answer.";
     case kM_incomplete:
         return "The reply was not a complete patch.";
+    case kM_cancelled:
+        return transmit ? "Transmit cancelled." : "Receive cancelled.";
     case kM_none:
         break;
     }
     return nullptr;
 }
+
+// Esc stops a transfer that waits for the instrument or the card. Another key typed meanwhile
+// stays for the commands after the transfer, and holds back a later Esc behind it.
+int escape_pressed()
+{
+    int key = vKeyCheck();
+    if (key == 0)
+        return 0;
+    if (key != 27)
+        return -1;
+    vKeyRead();
+    return 1;
+}
+
+// The transfer looks for Esc only while one of these commands runs it.
+struct EscapeCancels {
+    EscapeCancels() { kM_set_cancel_check(escape_pressed); }
+    ~EscapeCancels() { kM_set_cancel_check(nullptr); }
+    EscapeCancels(const EscapeCancels&) = delete;
+    EscapeCancels& operator=(const EscapeCancels&) = delete;
+};
 
 }  // namespace
 
@@ -36,19 +59,26 @@ void receive_patch()
     if (check_patch() == 0)
         return;
     bool failed = false;
-    if (kE_prompt_dump_req(&the_template) == 1)
+    if (kE_prompt_dump_req(&the_template) == 1) {
+        EscapeCancels esc;
         failed = kM_receive_patch(&the_template) != 1;
+    }
     kE_display_literals(&the_template);
     kE_display_fields(&the_template);
     if (const char* text = failed ? failure_text(kM_last_failure(), false) : nullptr)
         vPopMsg(-1, -1, text);
 }
 
-// Sending fails when there is no card to send through, or when the patch holds bytes that
-// would not reach the instrument as they are.
+// Sending fails when there is no card to send through, when the patch holds bytes that would
+// not reach the instrument as they are, or when the user stops it.
 void transmit_patch()
 {
-    if (kM_transmit_patch(&the_template) == 1)
+    int sent = 0;
+    {
+        EscapeCancels esc;
+        sent = kM_transmit_patch(&the_template);
+    }
+    if (sent == 1)
         return;
     if (const char* text = failure_text(kM_last_failure(), true))
         vPopMsg(-1, -1, text);

@@ -59,17 +59,35 @@ TEST_P(SysexReplies, RequestAndReply)
 }
 
 const ReplyCase reply_cases[] = {
-    {"a lone end of exclusive is a whole reply", {0xF7}, 1, {0xF7}, kM_none},
+    {"an end of exclusive with no start is no reply", {0xF7}, 0, {}, kM_no_answer},
     {"a dump", {0xF0, 0x43, 0x00, 0x01, 0x02, 0xF7}, 1, {0xF0, 0x43, 0x00, 0x01, 0x02, 0xF7},
      kM_none},
-    {"stray bytes before the reply are stored and counted", {0xF8, 0xFE, 0xF0, 0x43, 0xF7}, 1,
-     {0xF8, 0xFE, 0xF0, 0x43, 0xF7}, kM_none},
+    {"bytes before the reply's start are no part of it", {0x90, 0x3C, 0x40, 0xF7, 0xF0, 0x43, 0xF7},
+     1, {0xF0, 0x43, 0xF7}, kM_none},
+    {"real-time bytes before and inside the reply are dropped",
+     {0xF8, 0xFE, 0xF0, 0x43, 0xF8, 0x01, 0xFE, 0xFA, 0xFC, 0xFF, 0x02, 0xF9, 0xFD, 0xF7}, 1,
+     {0xF0, 0x43, 0x01, 0x02, 0xF7}, kM_none},
     {"a reply that stops in the middle", {0xF0, 0x43, 0x00}, 0, {0xF0, 0x43, 0x00},
      kM_incomplete},
     {"no reply", {}, 0, {}, kM_no_answer},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, SysexReplies, ::testing::ValuesIn(reply_cases));
+
+// A far end that sends active sensing all the time, and never a reply, keeps no wait going:
+// only the reply's own bytes hold the byte time-out off.
+TEST_F(Sysex, ActiveSensingAloneIsNoAnswer)
+{
+    for (uint64_t t = 0; t < 5'000'000; t += 300'000)
+        synth.plan.push_back({0xFE, pc::now_us() + t});
+    bytes buffer(64, 0xAA);
+    int16_t count = 77;
+    uint64_t start = pc::now_us();
+    EXPECT_EQ(dump_req(port, request.data(), 5, buffer.data(), 64, &count), 0);
+    EXPECT_EQ(kM_last_failure(), kM_no_answer);
+    EXPECT_EQ(count, 77);
+    EXPECT_LT(pc::now_us() - start, 1'000'000u);
+}
 
 TEST_F(Sysex, ReplyLongerThanTheBufferIsRefusedAndNothingWrittenPastIt)
 {
