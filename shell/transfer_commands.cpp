@@ -1,6 +1,7 @@
 #include "midi/midi.h"
 #include "patch/dump_request.h"
 #include "screen/screen.h"
+#include "shell/escape_cancels.h"
 #include "shell/shell.h"
 #include "ui/kit.h"
 
@@ -28,27 +29,6 @@ const char* failure_text(kM_failure failure, bool transmit)
     }
     return nullptr;
 }
-
-// Esc stops a transfer that waits for the instrument or the card. Another key typed meanwhile
-// stays for the commands after the transfer, and holds back a later Esc behind it.
-int escape_pressed()
-{
-    int key = vKeyCheck();
-    if (key == 0)
-        return 0;
-    if (key != 27)
-        return -1;
-    vKeyRead();
-    return 1;
-}
-
-// The transfer looks for Esc only while one of these commands runs it.
-struct EscapeCancels {
-    EscapeCancels() { kM_set_cancel_check(escape_pressed); }
-    ~EscapeCancels() { kM_set_cancel_check(nullptr); }
-    EscapeCancels(const EscapeCancels&) = delete;
-    EscapeCancels& operator=(const EscapeCancels&) = delete;
-};
 
 }  // namespace
 
