@@ -228,6 +228,7 @@ public:
     bool take(uint64_t t_us, uint8_t& byte) override { return inner_.take(t_us, byte); }
     uint64_t next_byte_us() const override { return inner_.next_byte_us(); }
     int wait_fd() const override { return inner_.wait_fd(); }
+    void flush() override { inner_.flush(); }
 
 private:
     card::MidiPort& inner_;

@@ -16,6 +16,9 @@ public:
     virtual uint64_t next_byte_us() const = 0;
     // A descriptor to wait on for bytes from a real port; -1 for none.
     virtual int wait_fd() const { return -1; }
+    // The card has delivered everything due until now: a port that holds delivered bytes back,
+    // to write them together, writes them.
+    virtual void flush() {}
 };
 
 }  // namespace card

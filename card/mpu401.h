@@ -59,6 +59,7 @@ public:
     uint64_t next_event_us() const override;
     void advance_to(uint64_t t_us) override;
     int wait_fd() const override;
+    bool interrupts_possible() const override;
 
     // For tests and diagnostics.
     const Settings& settings() const { return settings_; }

@@ -95,6 +95,17 @@ void Mpu401::advance_to(uint64_t t_us)
     }
     now_ = t_us;
     take_input(t_us, false);
+    if (port_)
+        port_->flush();
+}
+
+// Only the bytes for the host raise the line: in UART mode every byte received, in intelligent
+// mode what playing, recording and the clock bring and the system messages asked for. Thru
+// and the card's own output raise nothing.
+bool Mpu401::interrupts_possible() const
+{
+    return mode_ == Mode::uart || playing_ || recording_ || clock_to_host_ || exclusive_to_host_ ||
+           common_to_host_ || realtime_to_host_;
 }
 
 // The card takes no byte while the one before is still on MIDI IN, so a readable port is no

@@ -14,7 +14,8 @@ namespace instrument {
 namespace {
 
 // A FIFO whose reader has gone raises SIGPIPE on a write, which would end the program; the
-// signal is held back for the write and taken off again if the write raised it.
+// signal is held back for the write and taken off again if the write raised it. Terminals and
+// other character devices raise no such signal, and are written plainly.
 ssize_t write_without_sigpipe(int fd, const uint8_t* data, size_t n)
 {
     sigset_t pipe_only;
@@ -64,6 +65,7 @@ std::unique_ptr<RawPort> RawPort::open(const std::string& path, std::string& err
         return nullptr;
     }
     std::unique_ptr<RawPort> port(new RawPort(fd, mode != O_WRONLY, mode != O_RDONLY));
+    port->pipe_ = !S_ISCHR(st.st_mode);
     // A terminal would otherwise echo, translate line ends and hold bytes back for lines.
     if (isatty(fd) && tcgetattr(fd, &port->saved_terminal_) == 0) {
         termios raw = port->saved_terminal_;
@@ -95,7 +97,7 @@ void RawPort::flush()
         size_t n = 0;
         for (auto it = out_.begin(); it != out_.end() && n < sizeof chunk; ++it)
             chunk[n++] = *it;
-        ssize_t written = write_without_sigpipe(fd_, chunk, n);
+        ssize_t written = pipe_ ? write_without_sigpipe(fd_, chunk, n) : write(fd_, chunk, n);
         if (written > 0) {
             out_.erase(out_.begin(), out_.begin() + written);
             continue;
@@ -110,6 +112,8 @@ void RawPort::flush()
     }
 }
 
+// The bytes the card delivers in one advance are written together when it has done (flush),
+// one write instead of one for each byte.
 void RawPort::deliver(uint8_t byte, uint64_t /*t_us*/)
 {
     if (!writable_)
@@ -119,7 +123,6 @@ void RawPort::deliver(uint8_t byte, uint64_t /*t_us*/)
         return;
     }
     out_.push_back(byte);
-    flush();
 }
 
 // The end of a file, or a terminal whose other side has closed, has nothing more to read and
@@ -148,7 +151,6 @@ void RawPort::read_input(uint64_t t_us)
 
 bool RawPort::take(uint64_t t_us, uint8_t& byte)
 {
-    flush();
     if (in_.empty())
         read_input(t_us);
     if (in_.empty())

@@ -31,12 +31,12 @@ public:
     bool take(uint64_t t_us, uint8_t& byte) override;
     uint64_t next_byte_us() const override;
     int wait_fd() const override;
+    void flush() override;
 
     size_t dropped_bytes() const { return dropped_; }
 
 private:
     RawPort(int fd, bool readable, bool writable);
-    void flush();
     void read_input(uint64_t t_us);
 
     int fd_;
@@ -44,6 +44,7 @@ private:
     bool writable_;
     bool input_ended_ = false;
     bool terminal_ = false;
+    bool pipe_ = true;  // not a character device: a write may raise SIGPIPE
     termios saved_terminal_{};
     std::deque<uint8_t> out_;
     std::deque<uint8_t> in_;

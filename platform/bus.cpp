@@ -42,6 +42,18 @@ void advance_devices(uint64_t t_us)
     pc::clock::note_serviced(t_us);
 }
 
+// While no device can raise an interrupt, the program has nothing to gain from their events
+// as they happen; a key wait then runs them, and what they send on, at most this often.
+constexpr uint64_t quiet_batch_us = 2000;
+
+bool interrupts_possible()
+{
+    for (const pc::Device* d : devices)
+        if (d->interrupts_possible())
+            return true;
+    return false;
+}
+
 uint64_t earliest_event()
 {
     uint64_t t = pc::forever;
@@ -161,7 +173,7 @@ void detach(Device* device)
 // by the interrupts it raised, as they would have on the PC: a late look at the card costs
 // the program time, never a byte that a prompt one would have kept. A handler that reaches the
 // bus meanwhile finds the devices where the step left them, so the card's next byte waits for
-// the handler to end, as on the PC.
+// the handler to end, as on the PC. Devices that can raise nothing are run in one go.
 void service()
 {
     uint64_t now = now_us();
@@ -175,7 +187,7 @@ void service()
         ~Done() { catching_up = false; }
     } done;
     uint64_t step = 0;
-    for (bool first = true;; first = false) {
+    for (bool first = true; interrupts_possible(); first = false) {
         uint64_t next = earliest_event();
         if (next >= now || (!first && next <= step))
             break;
@@ -194,11 +206,23 @@ uint64_t wait_until(uint64_t deadline_us, int input_fd)
     return wait_once(deadline_us, input_fd, input_ready);
 }
 
+// Sleeps until `until_us` or until the caller's descriptor is readable; devices are not looked
+// at meanwhile. True when the descriptor woke it.
+bool sleep_for_input(int input_fd, uint64_t until_us)
+{
+    uint64_t now = now_us();
+    if (now >= until_us)
+        return false;
+    pollfd fd{input_fd, POLLIN, 0};
+    return sleep_on(&fd, input_fd >= 0 ? 1 : 0, until_us - now) > 0 && fd.revents != 0;
+}
+
 // The kit waits here for a key. Device events that raise no interrupt (bytes passing through
 // the card, bytes the card sends on) are handled without returning, so that an idle editor
-// beside a busy cable does not go round its key loop for each byte. An interrupt delivered
-// since the last return (in the program's own port accesses too) ends the wait at once: the
-// program polls what the handlers leave it.
+// beside a busy cable does not go round its key loop for each byte; while no device can raise
+// an interrupt at all, they are run in batches, so that such a cable does not wake the program
+// for each byte either. An interrupt delivered since the last return (in the program's own
+// port accesses too) ends the wait at once: the program polls what the handlers leave it.
 void idle(int input_fd, int timeout_ms)
 {
     service();
@@ -211,7 +235,16 @@ void idle(int input_fd, int timeout_ms)
     for (;;) {
         uint64_t before = now_us();
         bool input_ready = false;
-        uint64_t now = wait_once(deadline, input_fd, input_ready);
+        uint64_t now = 0;
+        uint64_t next = earliest_event();
+        if (!virtual_clock() && !interrupts_possible() && next != forever) {
+            uint64_t until = std::min(deadline, std::max(next, before + quiet_batch_us));
+            input_ready = sleep_for_input(input_fd, until);
+            service();
+            now = now_us();
+        } else {
+            now = wait_once(deadline, input_fd, input_ready);
+        }
         if (input_ready || now >= deadline || now == before || pic::deliveries() != idle_seen)
             break;
     }

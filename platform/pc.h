@@ -79,6 +79,9 @@ public:
     virtual void advance_to(uint64_t t_us) = 0;
     // A descriptor whose readability is a device event (a real MIDI port), -1 for none.
     virtual int wait_fd() const { return -1; }
+    // False while nothing the device does on its own can raise its interrupt line, until the
+    // host next reaches it: its events may then be run a little late, several at once.
+    virtual bool interrupts_possible() const { return true; }
 };
 
 void attach(Device* device);

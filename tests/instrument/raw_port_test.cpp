@@ -92,6 +92,9 @@ TEST_F(PseudoTerminal, DeliversWhatTheCardSendsUnchanged)
     uint64_t t = 0;
     for (uint8_t b : sent)
         port->deliver(b, t += wire_us);
+    pollfd nothing_yet{master, POLLIN, 0};
+    EXPECT_EQ(poll(&nothing_yet, 1, 50), 0);  // held until the card has delivered all due
+    port->flush();
     EXPECT_EQ(read_available(master, sent.size()), sent);
 }
 
@@ -114,6 +117,7 @@ TEST_F(PseudoTerminal, StopsReadingWhenTheOtherSideCloses)
     EXPECT_FALSE(port->take(0, b));
     EXPECT_EQ(port->wait_fd(), -1);
     port->deliver(0x90, 320);  // goes nowhere, and nothing breaks
+    port->flush();
 }
 
 TEST(RawPortFifo, PassesBytesThroughAFifo)
@@ -129,6 +133,7 @@ TEST(RawPortFifo, PassesBytesThroughAFifo)
     uint64_t t = 0;
     for (uint8_t b : sent)
         port->deliver(b, t += wire_us);
+    port->flush();
     EXPECT_EQ(take_available(*port, sent.size()), sent);
 }
 
