@@ -6,6 +6,9 @@
 #include "card/mpu401.h"
 #include "mcc/mcc.h"
 #include "platform/pc.h"
+#include "tests/support/queued_port.h"
+
+#include <ctime>
 
 namespace {
 
@@ -109,6 +112,46 @@ TEST_F(DriverOnCard, OpenOfAnOpenDriverAndCloseOfAClosedOne)
     mcc_close();
     mcc_close();
     EXPECT_EQ(mcc_is_open(), 0);
+}
+
+// On the real clock a program that looks at the bus late (busy, or its process not running)
+// loses nothing: what fell due meanwhile runs one event at a time, each byte's interrupt taken
+// before the next byte comes, as on the PC. With interrupts held off as long, the card's FIFO
+// keeps what it can hold and the rest is lost, as on the PC.
+TEST_F(DriverOnCard, ALateLookLosesNothingUnlessInterruptsWereOff)
+{
+    for (bool interrupts_off : {false, true}) {
+        SCOPED_TRACE(interrupts_off ? "interrupts off" : "interrupts on");
+        mcc_close_nr();
+        pc::reset();
+        struct Far : kelvo_test::QueuedPort {
+            void deliver(uint8_t, uint64_t) override {}
+        } far;
+        BusCard card;
+        card.card.connect(&far);
+        ASSERT_EQ(mcc_open(port, mcc_irq(port)), 1);
+        ASSERT_EQ(mcc_command(0x3F), 1);
+        set_slih(recorder);
+        const int sent = 60;
+        uint64_t t0 = pc::now_us() + 1000;
+        for (int i = 0; i < sent; ++i)
+            far.plan.push_back({static_cast<uint8_t>(i), t0});
+        if (interrupts_off)
+            disable();
+        // Nothing reaches the bus while the 60 bytes (19 ms on the wire) arrive.
+        timespec away{0, 40'000'000};
+        nanosleep(&away, nullptr);
+        pc::service();
+        enable();
+        size_t kept = interrupts_off ? card.card.settings().uart_in_fifo : sent;
+        EXPECT_EQ(handed.size(), kept);
+        EXPECT_EQ(card.card.lost_midi_in(), sent - kept);
+        for (size_t i = 0; i < handed.size(); ++i)
+            EXPECT_EQ(handed[i], static_cast<int>(i));
+        handed.clear();
+        mcc_reset();
+        mcc_close();
+    }
 }
 
 }  // namespace

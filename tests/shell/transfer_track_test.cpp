@@ -86,12 +86,14 @@ TEST_F(TransferTrackTest, AFailedReceiveSaysWhy)
         bool answers;
         std::vector<unsigned char> reply;
         const char* told;
+        bool escape = false;  // Esc typed while the reply is awaited
     };
     const Case cases[] = {
         {"no card", false, false, {}, "No MIDI interface found."},
         {"nothing on the cable", true, false, {}, "The instrument did not answer."},
         {"cut-off reply", true, true, {0xF0, 0x7D, 'O', 'r'},
          "The reply was not a complete patch."},
+        {"Esc while the reply is awaited", true, false, {}, "Receive cancelled.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,9 +103,12 @@ TEST_F(TransferTrackTest, AFailedReceiveSaysWhy)
         if (c.card)
             plug_card(c.answers ? std::make_unique<AnsweringPort>(c.reply) : nullptr);
         std::vector<Step> steps = receive_steps();
+        if (c.escape)
+            steps.back() = steps.back() + keys({key::esc});
         steps.push_back(keys({key::enter}));
         steps.push_back(quit());
         run(steps);
+        EXPECT_EQ(mcc_is_open(), 0);
 
         EXPECT_TRUE(shot(3).shows("Voice number"));
         EXPECT_TRUE(shot(4).shows(c.told));
@@ -145,6 +150,20 @@ TEST_F(TransferTrackTest, ATransmittedPatchReachesTheInstrumentSilently)
     std::vector<unsigned char> sent = example_patch("Flute", 1, 64);
     ASSERT_GE(got.size(), sent.size());
     EXPECT_EQ(std::vector<unsigned char>(got.end() - sent.size(), got.end()), sent);
+}
+
+// Esc typed while the patch goes out stops it; the card is reset and closed.
+TEST_F(TransferTrackTest, EscStopsATransmitAndSaysSo)
+{
+    write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
+    instrument::VirtualInstrument& synth = plug_instrument();
+    run({load_example(), keys({key::enter}), open("example"), keys({key::alt_f10, key::esc}),
+         keys({key::enter}), quit()});
+    EXPECT_TRUE(shot(3).shows("Transmit cancelled."));
+    EXPECT_EQ(shot(4).lines, shot(2).lines);
+    EXPECT_EQ(synth.patches_kept(), 0);
+    EXPECT_EQ(mcc_is_open(), 0);
+    EXPECT_EQ(card_->mode(), card::Mpu401Mode::intelligent);
 }
 
 TEST_F(TransferTrackTest, CancelAtTheSaveQuestionSendsNoRequest)
