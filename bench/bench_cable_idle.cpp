@@ -182,7 +182,7 @@ std::string beside_this_program(const char* name)
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
-// Part 1: the editor on a terminal of its own, the cable's slave side named in KELVO_MIDI.
+// The editor idle, on a terminal of its own, the cable's slave side named in KELVO_MIDI.
 bool editor_idle(const std::string& editor, double seconds)
 {
     bench::FarEnd<FarLog> far;
@@ -260,7 +260,7 @@ bool editor_idle(const std::string& editor, double seconds)
     return true;
 }
 
-// Part 2: DX7 receives in this process with the far end's noise all through.
+// DX7 receives in this process with the far end's noise all through.
 void receives(Noise noise, int count)
 {
     bench::FarEnd<FarLog> far;
