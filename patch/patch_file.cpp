@@ -25,7 +25,6 @@ const char open_failed[] = "Unable to open patch file.";
 const char name_too_long[] = "Patch name is too long.";
 const char read_failed[] = "Unable to read patch file.";
 const char write_failed[] = "Unable to write patch file.";
-const char file_too_long[] = "Patch file is longer than the template's patch.";
 
 // Completes the name and opens the file: "rb" the file itself, "wb" the temporary file that
 // will replace it. Returns 1 on success.
@@ -54,24 +53,21 @@ int openpatch(const char* opentype)
     return 1;
 }
 
-// Reads the file into the image. The file is read whole into a scratch buffer first, so a
-// file that fails or is longer than the image is reported and leaves the image as it was;
-// a shorter file fills the start of the image only. A short reply may have left the patch
-// shorter than the image has room for: a file longer than the patch that fits the image is
-// taken whole and gives the patch its length, rather than being cut. Returns 1 when the
-// image was filled.
+// Reads the file into the image. The file is read into a scratch buffer first, so a file
+// that fails leaves the image as it was; a shorter file fills the start of the image only, and
+// of a longer one the bytes that fit the image are read and the rest is left unread, as an
+// instrument's dump with trailing bytes (another message after it) still holds the patch. A
+// short reply may have left the patch shorter than the image has room for: a file longer than
+// the patch that fits the image is taken whole and gives the patch its length, rather than
+// being cut. Returns 1 when the image was filled.
 int readpatch()
 {
     template_struct* tp = template_ptr;
     const int room = tp->patch_ptr == nullptr ? 0 : std::max<int>(tp->patch_capacity, 0);
-    std::vector<uint8_t> data(static_cast<size_t>(room) + 1);
-    size_t got = std::fread(data.data(), 1, data.size(), patch_file);
+    std::vector<uint8_t> data(static_cast<size_t>(room));
+    size_t got = room == 0 ? 0 : std::fread(data.data(), 1, data.size(), patch_file);
     if (std::ferror(patch_file)) {
         vPopMsg(-1, -1, read_failed);
-        return 0;
-    }
-    if (got > static_cast<size_t>(room)) {
-        vPopMsg(-1, -1, file_too_long);
         return 0;
     }
     if (got > 0)

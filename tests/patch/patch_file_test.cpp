@@ -102,21 +102,22 @@ TEST_F(PatchFile, ShortAndEmptyFilesFillOnlyTheStart)
               (std::vector<uint8_t>{0xF0, 0x7D, 'A', 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}));
 }
 
-TEST_F(PatchFile, LongerFileIsReportedAndLeavesThePatch)
+// Of a file longer than the patch the first patch_lng bytes are read and the rest is not.
+TEST_F(PatchFile, LongerFileOpensWithItsFirstPatchBytes)
 {
     std::vector<uint8_t> longer = voice;
-    longer.push_back(0xF7);
+    longer.insert(longer.end(), {0xF0, 0x43, 0x00, 0xF7});
     dir.write("LONG.PCH", longer);
     s.image.assign(9, 0x11);
     s.sync();
-    s.field(2).fnum = 3;
     s.name("long");
-    answer_keys({key::enter});
-    EXPECT_EQ(kP_open_patch(&s.t), 0);
-    EXPECT_EQ(s.t.patch_loaded, 0);
-    EXPECT_EQ(s.image, std::vector<uint8_t>(9, 0x11));
-    EXPECT_EQ(s.field(2).fnum, 3);
-    EXPECT_TRUE(seen("Patch file is longer than the template's patch."));
+    EXPECT_EQ(kP_open_patch(&s.t), 1);
+    EXPECT_EQ(s.t.patch_loaded, 1);
+    EXPECT_EQ(s.t.patch_lng, 9);
+    EXPECT_EQ(s.image, voice);
+    EXPECT_STREQ(s.field(1).falp, "Bass");
+    EXPECT_EQ(s.field(2).fnum, 0x21);
+    EXPECT_TRUE(screens.empty());
 }
 
 // After a short reply the patch is shorter than the image has room for; a whole patch file
