@@ -171,7 +171,9 @@ static void processrecord()
 {
     scanned_items it;
     scan_items(temdata, "u,cc,u,u,u,u,u", it);
-    if (it.count < 5 || it.numbers[0] < 0 || r >= template_ptr->rcnt)
+    // An offset above 32767 is a mistake in the file; folded into 16 bits it would land on
+    // some other byte of the image, so the line is rejected whatever its size.
+    if (it.count < 5 || it.large[0] || r >= template_ptr->rcnt)
         return;
     record_field_struct& e = template_ptr->rsa[++r];
     e.ro = it.numbers[0];

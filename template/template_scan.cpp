@@ -12,14 +12,21 @@ bool is_white(char c)
 }
 
 // Numbers are 16-bit values whatever the file says, so the digits are folded in modulo 2^16.
-const char* read_digits(const char* p, int16_t* val)
+// `*large` (when given) tells whether the number as written is above 32767, which a fold can
+// hide: 70000 folds to 4464.
+const char* read_digits(const char* p, int16_t* val, bool* large = nullptr)
 {
     uint16_t v = 0;
+    bool above = false;
     while (is_digit(*p)) {
-        v = static_cast<uint16_t>(v * 10u + static_cast<uint16_t>(*p - '0'));
+        const unsigned next = v * 10u + static_cast<unsigned>(*p - '0');
+        above = above || next > 32767u;
+        v = static_cast<uint16_t>(next);
         p++;
     }
     *val = static_cast<int16_t>(v);
+    if (large != nullptr)
+        *large = above;
     return p;
 }
 
@@ -98,7 +105,8 @@ void scan_items(const char* line, const char* pattern, scanned_items& out)
                 p++;
             if (!is_digit(*p) || numbers == 9)
                 return;
-            p = read_digits(p, &out.numbers[numbers++]);
+            p = read_digits(p, &out.numbers[numbers], &out.large[numbers]);
+            numbers++;
             break;
         case 'c':
             if (*p == '\0' || letters == 2)

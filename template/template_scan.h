@@ -40,6 +40,7 @@ struct scanned_items {
     int count;
     bool complete;           // the whole pattern matched
     int16_t numbers[9];      // the 'u' items in order
+    bool large[9];           // each 'u' item as written is above 32767 (numbers holds its fold)
     char letters[2];         // the 'c' items in order
     char text[text_size];    // the 't' or 's' item, cut to fit
 };
