@@ -162,7 +162,7 @@ static void processvalid(int tempmode)
     p = parse_number(p, &xvf);
     int xvn = xvf == 0 ? read_valid_pairs(p) : 0;
     if (tempmode == tempmode_sizing) {
-        if (xvn > 0)
+        if (xvf == 0)
             count_list_memory(xvn);
         return;
     }
@@ -171,7 +171,9 @@ static void processvalid(int tempmode)
     if (f.fvf == 0)
         free_valid_list(f.fv);
     f.fv = nullptr;
-    if (xvn > 0) {
+    // A list of no pairs is still the field's own list: the field names no value and takes
+    // none typed, rather than turning into a plain number field.
+    if (xvf == 0) {
         f.fv = build_list(xvn);
         if (f.fv == nullptr)
             storage_failed = true;
@@ -187,8 +189,13 @@ void processat(int tempmode)
 {
     char keyword[10];
     int n = 0;
-    for (const char* p = temdata; *p != '\0' && *p != ' ' && *p != '\n' && n < 9; p++)
+    const char* p = temdata;
+    for (; *p != '\0' && *p != ' ' && *p != '\n' && n < 9; p++)
         keyword[n++] = *p;
+    // A keyword longer than nine characters is none of ours: cut to nine, "@COLORLITX" would
+    // silently set the literal colour.
+    if (*p != '\0' && *p != ' ' && *p != '\n')
+        return;
     keyword[n] = '\0';
     for (const directive_entry& e : directives) {
         if (std::strcmp(keyword, e.keyword) != 0)

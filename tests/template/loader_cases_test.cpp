@@ -127,14 +127,16 @@ const Case cases[] = {
      }},
     {"an unclosed literal runs to the line end", ".LITERALS\n1,1,\"open\n",
      [](const template_struct& t, auto&) { EXPECT_STREQ(t.lsa[1].lt, "open\n"); }},
-    {"record offsets above 32767 reject the line",
-     ".RECORD\n40000,CO,1,1\n3,HX,1,2,4,5,6\n",
+    {"record offsets above 32767 reject the line, also where 16 bits would fold them small",
+     ".RECORD\n40000,CO,1,1\n3,HX,1,2,4,5,6\n70000,CO,1,1\n32767,CO,1,1\n32768,CO,1,1\n",
      [](const template_struct& t, auto&) {
-         ASSERT_EQ(t.rcnt, 2);
+         ASSERT_EQ(t.rcnt, 5);
          EXPECT_EQ(t.rsa[1].ro, 3);
          EXPECT_EQ(t.rsa[1].rd2, 4);
          EXPECT_EQ(t.rsa[1].rd4, 6);
-         EXPECT_STREQ(t.rsa[2].rt, "");
+         EXPECT_EQ(t.rsa[2].ro, 32767);
+         for (int i = 3; i <= 5; i++)
+             EXPECT_STREQ(t.rsa[i].rt, "");
      }},
     {"file line", ".FILE\n16,syn1 x\n.FILE\n32\n",
      [](const template_struct& t, auto&) {
@@ -223,9 +225,9 @@ const Case cases[] = {
          video_struct v = {1, 2, 3, 4, 7, 1, 5, 44};
          EXPECT_EQ(std::memcmp(&t.video, &v, sizeof v), 0);
      }},
-    {"keywords are cut at nine characters", "@COLORLITX 5\n@COLORCUR\n",
+    {"a keyword longer than nine characters is no keyword", "@COLORLITX 5\n@COLORCUR\n",
      [](const template_struct& t, auto&) {
-         EXPECT_EQ(t.video.v_literal, 5);
+         EXPECT_EQ(t.video.v_literal, default_color_attributes.v_literal);
          EXPECT_EQ(t.video.v_cursor, 0);  // no number: 0
      }},
     {"range after a field line", ".FIELDS\n4,3,1,D,2,1,0,5,6\n@RANGE 1,99\n",
@@ -312,10 +314,13 @@ const Case cases[] = {
          ASSERT_EQ(t.fsa[1].fv->vn, 1);
          EXPECT_STREQ(t.fsa[1].fv->vt[0], "abcdefghijklmnopqrst");
      }},
-    {"a list without pairs gives no list", ".FIELDS\n1,3,1,D,1,1\n@VALID 4,5,0\n",
+    {"a list without pairs is an empty list", ".FIELDS\n1,3,1,D,1,1\n@VALID 4,5,0\n",
      [](const template_struct& t, auto&) {
-         EXPECT_EQ(t.fsa[1].fv, nullptr);
+         ASSERT_NE(t.fsa[1].fv, nullptr);
+         EXPECT_EQ(t.fsa[1].fv->vn, 0);
+         EXPECT_EQ(t.fsa[1].fv->vt[0], nullptr);
          EXPECT_EQ(t.fsa[1].fvr, 4);
+         EXPECT_EQ(t.fsa[1].fvf, 0);
      }},
     {"lists keep 150 pairs and consume the rest",
      ".FIELDS\n1,3,1,D,1,1\n" + long_list(160) + "2,3,1,D,1,1\n",
