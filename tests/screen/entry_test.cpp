@@ -6,7 +6,7 @@
 
 namespace {
 
-enum Shape { width3, range4, table3, width5, text8, letter_b, width0, both_checks };
+enum Shape { width3, range4, table3, empty_table, width5, text8, letter_b, width0, both_checks };
 
 // One field of the given shape at (5, 10), holding `old` (number) or "old" (text).
 void make(TestTemplate& tt, Shape shape, int old)
@@ -15,6 +15,7 @@ void make(TestTemplate& tt, Shape shape, int old)
     case width3: tt.field(5, 10, 3, 'D', old); break;
     case range4: tt.range(tt.field(5, 10, 4, 'D', old), 0, 127); break;
     case table3: tt.table(tt.field(5, 10, 3, 'D', old), {{"Off", 0}, {"On", 1}, {"Max", 99}}); break;
+    case empty_table: tt.table(tt.field(5, 10, 3, 'D', old), {}); break;
     case width5: tt.field(5, 10, 5, 'D', old); break;
     case text8: tt.text(tt.field(5, 10, 8, 'A'), "old"); break;
     case letter_b: tt.field(5, 10, 3, 'B', old); break;
@@ -48,6 +49,7 @@ const Case cases[] = {
     {"127 in range", range4, {'1', '2', '7', 13}, 127, nullptr, " 127", 0, 1},
     {"not in the table", table3, {'5', 13}, 64, nullptr, " 64", 1, 0},
     {"in the table", table3, {'9', '9', 13}, 99, nullptr, " 99", 0, 1},
+    {"an empty table takes nothing", empty_table, {'0', 13}, 64, nullptr, " 64", 1, 0},
     {"both checks fail", both_checks, {'7', 13}, 64, nullptr, " 64", 2, 0},
     {"99999 wraps", width5, {'9', '9', '9', '9', '9'}, -31073, nullptr, "-31073", 0, 1},
     {"ab Enter", text8, {'a', 'b', 13}, 0, "ab      ", "ab      ", 0, 1},

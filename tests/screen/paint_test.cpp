@@ -153,7 +153,10 @@ TEST_F(PaintTest, ValueNameAndPromptForAFieldWithATable)
     int odd = tt.field(6, 10, 3, 'D', 7);
     tt.messages(odd, 1, 0);
     tt.table(odd, {{"Saw", 0}});
-    tt.field(7, 10, 3);
+    int empty = tt.field(7, 10, 3, 'D', 0);
+    tt.messages(empty, 1, 0);
+    tt.table(empty, {});
+    tt.field(8, 10, 3);
     template_struct* t = paint();
 
     EXPECT_EQ(cells(23, 0, 79), padded("Wave" + std::string(48, ' ') + "\xDE" "Value" "\xDD" "Square")
@@ -167,6 +170,11 @@ TEST_F(PaintTest, ValueNameAndPromptForAFieldWithATable)
     kE_key_press(t, key::tab);
     EXPECT_EQ(cells(23, 59, 16), "***UNDEFINED*** ");
     EXPECT_EQ(cells(6, 10, 3), "  7");  // the value itself is still shown
+
+    kE_key_press(t, key::tab);  // an empty table names no value, yet it is a table
+    EXPECT_EQ(cells(23, 52, 23), "\xDE" "Value" "\xDD" "***UNDEFINED*** ");
+    EXPECT_EQ(cells(24, 18, 9), "F4=Prompt");
+    EXPECT_EQ(cells(7, 10, 3), "  0");
 
     kE_key_press(t, key::tab);  // to a field without a table
     EXPECT_EQ(cells(23, 0, 79), std::string(79, ' '));

@@ -34,6 +34,19 @@ TEST_F(PopupTest, F4WithoutATableOnlyRingsTheBell)
     EXPECT_EQ(t->patch_changed, 0);
 }
 
+// An empty table has nothing to choose from: F4 on it rings the bell like F4 without one.
+TEST_F(PopupTest, F4OnAnEmptyTableOnlyRingsTheBell)
+{
+    int n = tt.field(5, 10, 3, 'D', 4);
+    tt.table(n, {}, 8, 40);
+    template_struct* t = paint();
+    const auto before = screen_lines();
+    kE_key_press(t, key::f4);
+    EXPECT_EQ(backend.bells(), 1);
+    EXPECT_EQ(screen_lines(), before);
+    EXPECT_EQ(tt.at(n).fnum, 4);
+}
+
 // Enter takes the highlighted entry, so the first Enter shows which one the list opened on.
 TEST_F(PopupTest, ChoicesStoreTheValueAndMarkThePatch)
 {
