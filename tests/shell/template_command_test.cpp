@@ -2,6 +2,8 @@
 // released.
 #include "shell_fixture.h"
 
+#include <filesystem>
+
 #include "shell/shell.h"
 #include "ui/keys.h"
 
@@ -67,15 +69,23 @@ TEST_F(TemplateCommandTest, ANameThatCannotFitIsRefusedBeforeTheOldTemplateGoes)
     EXPECT_EQ(shot(3).template_file_name, "EXAMPLE.TEM");
 }
 
-TEST_F(TemplateCommandTest, ReloadingKeepsAnOpenPatchFileOpen)
+// After a template load no patch file is open, so F10 asks for a name as Shift-F10 does; it
+// never writes a file under the placeholder name "*NONE".
+TEST_F(TemplateCommandTest, LoadingClosesTheOpenPatchFile)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
     run({load_example(), keys({key::enter}), open("example"), load_example(),
-         keys({key::enter}), quit()});
+         keys({key::enter}), keys({key::f10}), text("fresh") + keys({key::enter}), quit()});
     EXPECT_EQ(shot(2).patch_loaded, 1);
-    EXPECT_EQ(shot(4).patch_loaded, 1);
+    EXPECT_EQ(shot(4).patch_loaded, 0);
     EXPECT_EQ(shot(4).patch_file_name, "*NONE");
     EXPECT_EQ(shot(4).template_loaded, 1);
+    EXPECT_TRUE(shot(5).shows("Save patch as [.SYN]:"));
+    EXPECT_TRUE(file_exists("FRESH.SYN"));
+    EXPECT_FALSE(file_exists("*NONE.SYN"));
+    EXPECT_EQ(shot(6).patch_file_name, "FRESH.SYN");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("*NONE"), std::string::npos);
 }
 
 }  // namespace
