@@ -102,10 +102,11 @@ void PutChAttr(int row, int col, int attr_byte, int c)
 }  // namespace screen
 
 // Each shown field gets its click zone as soon as it is painted; a field of no width has no
-// cell to click.
+// cell to click. The zones of the painting before go first, so only the fields shown answer.
 void kE_display_fields(template_struct* tp)
 {
     screen::template_ptr = tp;
+    screen::clear_field_zones();
     for (int x = 1; x <= tp->fcnt; ++x) {
         if (!screen::field_shown(x)) continue;
         screen::displayfield(x, 0);

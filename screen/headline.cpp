@@ -1,4 +1,5 @@
 // The fixed parts of the screen: background, headline, literals and the key line.
+#include "screen/mouse.h"
 #include "screen/paint.h"
 #include "screen/screen.h"
 #include "screen/state.h"
@@ -46,6 +47,8 @@ void kE_display_headline(template_struct* tp)
 void kE_display_literals(template_struct* tp)
 {
     screen::template_ptr = tp;
+    // The fields are not shown until kE_display_fields paints them, so neither are their zones.
+    screen::clear_field_zones();
     vClear();
     vFillAttrCh(0, 0, 24, 79, screen::attr(tp->video.v_literal), ' ');
     screen::displayheadline();

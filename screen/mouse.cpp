@@ -4,6 +4,7 @@
 #include "screen/popup.h"
 #include "screen/screen.h"
 #include "screen/state.h"
+#include "ui/kit.h"
 
 namespace screen {
 
@@ -13,6 +14,11 @@ int mouse_select(int fldnum)
 {
     clicked_field = static_cast<int16_t>(fldnum);
     return -2;
+}
+
+void clear_field_zones()
+{
+    vMouseClearZone(0, 0, 24, 79);
 }
 
 }  // namespace screen

@@ -13,4 +13,9 @@ extern int16_t clicked_field;
 // main loop as the key 254.
 int mouse_select(int fldnum);
 
+// Removes every field's click zone. The fields are the only zones on the screen, and a zone
+// left from an earlier painting or template would answer a click on a blank cell with a field
+// elsewhere, so each painting starts from none.
+void clear_field_zones();
+
 }  // namespace screen

@@ -94,18 +94,43 @@ TEST_F(MouseTest, SelectionsOutsideTheShownFieldsAreIgnored)
     EXPECT_EQ(backend.bells(), 0);
 }
 
-TEST_F(MouseTest, AZoneOfAnEarlierTemplateIsHarmless)
+// Another template shows its fields elsewhere: a click where the earlier one had a field hits
+// no zone, though the new template has fields of the same numbers (field 1 with a list, so a
+// stale zone of field 1 would open it; field 3 elsewhere, so one of field 3 would select it).
+TEST_F(MouseTest, ZonesOfAnEarlierTemplateAreGone)
 {
     TestTemplate later;
-    later.field(3, 10, 3);
+    int first = later.field(3, 10, 3);
+    later.table(first, {{"Off", 0}, {"On", 1}}, 8, 40);
+    later.hidden();
+    later.field(12, 40, 4);
     template_struct* now = later.record();
     kE_display_literals(now);
     kE_display_fields(now);
-    const auto before = screen_lines();
     t = now;
-    EXPECT_EQ(click(7, 21), key::field_click);  // field 3 of the earlier template
-    EXPECT_EQ(now->current_field, 1);
+    const auto before = screen_lines();
+    for (auto [row, col] : {std::pair{5, 11}, std::pair{7, 21}}) {
+        EXPECT_EQ(click(row, col), 'z') << row << "," << col;
+        EXPECT_EQ(now->current_field, 1);
+    }
     EXPECT_EQ(screen_lines(), before);
+    EXPECT_EQ(click(12, 41), key::field_click);  // the new fields answer
+    EXPECT_EQ(now->current_field, 3);
+}
+
+// Every painting of the fields registers the zones of the fields it shows and no others, and
+// painting the literals alone (a template loaded, no patch yet) leaves no zone at all.
+TEST_F(MouseTest, EachPaintingLeavesOnlyTheZonesOfTheFieldsShown)
+{
+    tt.at(3).fr = 9;
+    kE_display_fields(t);
+    EXPECT_EQ(click(7, 21), 'z');
+    EXPECT_EQ(click(9, 21), key::field_click);
+    EXPECT_EQ(t->current_field, 3);
+
+    kE_display_literals(t);
+    EXPECT_EQ(click(9, 21), 'z');
+    EXPECT_EQ(click(5, 11), 'z');
 }
 
 }  // namespace

@@ -88,5 +88,29 @@ TEST_F(TemplateCommandTest, LoadingClosesTheOpenPatchFile)
         EXPECT_EQ(entry.path().filename().string().find("*NONE"), std::string::npos);
 }
 
+// A second template shows its fields elsewhere. Clicks where the example's fields were hit
+// nothing, though the new template has fields 1 (with a list, which a stale zone of field 1
+// would open) and 2 (which a stale zone of field 2 would select); its own fields answer.
+TEST_F(TemplateCommandTest, ClicksWhereTheEarlierTemplateHadFieldsDoNothing)
+{
+    const std::string other =
+        ".FIELDS\n1,11,31,D,3,1\n@VALID 14,40,0,0,\"Off\",1,\"On\"\n2,13,31,D,3,1\n"
+        ".MESSAGES\n1,\"Level\"\n.FILE\n4,OTH\n"
+        ".RECORD\n@LENGTH 4\n0,CO,1,240\n1,HX,1,1\n2,HX,1,2\n3,CO,1,247\n";
+    write_file("OTHER.TEM", std::vector<unsigned char>(other.begin(), other.end()));
+    write_file("OTHER.OTH", {0xF0, 0x01, 0x05, 0xF7});
+    write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
+    run({load_example(), keys({key::enter}), open("example"),
+         keys({key::f7}) + text("other") + keys({key::enter}), keys({key::enter}), open("other"),
+         click(2, 20), click(4, 19), click(6, 20), click(12, 31), quit()});
+    const Shot& shown = shot(5);
+    EXPECT_EQ(shown.lines[10].substr(29, 5), "[  1]");
+    for (size_t i = 6; i <= 8; i++) {
+        EXPECT_EQ(shot(i).lines, shown.lines) << "click " << i - 5;
+        EXPECT_EQ(shot(i).bells, shown.bells);
+    }
+    EXPECT_EQ(shot(9).lines[12].substr(29, 5), "[  5]");  // field 2 of the new template
+}
+
 }  // namespace
 }  // namespace shell_test
