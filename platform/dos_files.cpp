@@ -57,6 +57,11 @@ std::vector<std::string> split(const std::string& path)
 
 std::string dos_resolve(const char* name)
 {
+    return dos_resolve_in(std::string(), name);
+}
+
+std::string dos_resolve_in(const std::string& folder, const char* name)
+{
     if (name == nullptr)
         return std::string();
     std::string path(name);
@@ -64,7 +69,7 @@ std::string dos_resolve(const char* name)
         if (c == '\\')
             c = '/';
     bool absolute = !path.empty() && path[0] == '/';
-    std::string result = absolute ? "/" : "";
+    std::string result = absolute ? "/" : folder.empty() ? "" : folder + "/";
     bool matching = true;  // once a component is missing nothing below it can exist
     for (const std::string& part : split(path)) {
         std::string dir = result;
@@ -86,13 +91,18 @@ std::string dos_resolve(const char* name)
 
 FILE* dos_fopen(const char* name, const char* mode)
 {
+    return dos_fopen_in(std::string(), name, mode);
+}
+
+FILE* dos_fopen_in(const std::string& folder, const char* name, const char* mode)
+{
     if (name == nullptr || mode == nullptr || *name == '\0')
         return nullptr;
     std::string host_mode;
     for (const char* m = mode; *m; m++)
         if (*m != 't')
             host_mode += *m;
-    std::string path = dos_resolve(name);
+    std::string path = dos_resolve_in(folder, name);
     // Templates and patches are read to their end, which only a regular file has: a device
     // such as /dev/zero never ends, and a pipe or terminal can keep the reader waiting for ever.
     if (host_mode[0] == 'r') {

@@ -17,3 +17,9 @@ std::string dos_resolve(const char* name);
 // host makes no line-end translation). Only a regular file is opened for reading: not a
 // directory, a device or a pipe.
 FILE* dos_fopen(const char* name, const char* mode);
+
+// The same inside `folder`, a host path taken as it is (empty: the working directory): the DOS
+// name is resolved below it, and a name from the root ignores it. For files the program ships
+// in a folder of its own, looked for after the working directory.
+std::string dos_resolve_in(const std::string& folder, const char* name);
+FILE* dos_fopen_in(const std::string& folder, const char* name, const char* mode);
