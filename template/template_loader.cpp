@@ -1,12 +1,15 @@
 // The template loader without its window: two passes over the file, one to size every array,
 // one to fill them, with the allocation and a memory probe in between.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "patch/appendext.h"
 #include "platform/dos_files.h"
 #include "template/template.h"
 #include "template/template_alloc.h"
+#include "template/template_folder.h"
 #include "template/template_loader.h"
 
 namespace template_module {
@@ -69,6 +72,18 @@ static void zero_counts(template_struct* tp)
     tp->patch_capacity = 0;
 }
 
+// The working folder first, then the shipped templates' folder for a name that is not in the
+// working folder. The name stays as typed and completed, so the headline shows it, not the
+// folder it was found in.
+static FILE* open_template_file(const char* name)
+{
+    FILE* file = dos_fopen(name, "r");
+    if (file != nullptr || errno != ENOENT)
+        return file;
+    const std::string shipped = shipped_templates_folder();
+    return shipped.empty() ? nullptr : dos_fopen_in(shipped, name, "r");
+}
+
 static int opentemplate()
 {
     char line[80];
@@ -78,7 +93,7 @@ static int opentemplate()
         write_progress(line);
         return 0;
     }
-    template_file = dos_fopen(template_ptr->template_file_name, "r");
+    template_file = open_template_file(template_ptr->template_file_name);
     if (template_file == nullptr) {
         std::snprintf(line, sizeof line, "Can't open template file %s.",
                       template_ptr->template_file_name);

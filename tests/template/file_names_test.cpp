@@ -1,4 +1,5 @@
 // Completing names and finding DOS names on the host's file system.
+#include <cstdlib>
 #include <filesystem>
 
 #include "patch/appendext.h"
@@ -94,7 +95,6 @@ TEST_F(DosFiles, WritesOverTheExistingFileOrCreatesTheNameGiven)
     EXPECT_EQ(dos_fopen("FOLDER", "r"), nullptr);
 }
 
-
 // The names the user types are code page 437, the names on the disk UTF-8; a legacy name in
 // the code page's own bytes is still found.
 TEST_F(DosFiles, FindsUtf8NamesForCodePageNames)
@@ -126,6 +126,89 @@ TEST_F(DosFiles, OpensATemplateByItsCodePageName)
     ASSERT_EQ(load_name("\x99"), 1);  // Ö
     EXPECT_STREQ(t_.template_file_name, "\x99.TEM");
     EXPECT_EQ(t_.template_loaded, 1);
+}
+
+TEST_F(DosFiles, FindsNamesInsideAFolder)
+{
+    std::filesystem::create_directories("Shipped/Sub");
+    write("Shipped/Dx7.tem", "d");
+    write("Shipped/Sub/K1.Tem", "k");
+    const std::string folder = std::filesystem::current_path().string() + "/Shipped";
+    EXPECT_EQ(dos_resolve_in(folder, "DX7.TEM"), folder + "/Dx7.tem");
+    EXPECT_EQ(dos_resolve_in(folder, "SUB\\K1.TEM"), folder + "/Sub/K1.Tem");
+    EXPECT_EQ(dos_resolve_in(folder, "NEW.TEM"), folder + "/NEW.TEM");
+    EXPECT_EQ(dos_resolve_in(folder, "/tmp"), "/tmp");  // a name from the root ignores it
+    EXPECT_EQ(dos_resolve_in("", "SHIPPED"), "Shipped");
+
+    FILE* f = dos_fopen_in(folder, "dx7.tem", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'd');
+    fclose(f);
+    EXPECT_EQ(dos_fopen_in(folder, "SUB", "r"), nullptr);  // a directory
+}
+
+// F7's names: the working folder first, then the shipped templates' folder (KELVO_TEMPLATES,
+// else the one the build names), with the name kept as typed and completed.
+class ShippedFolder : public TemplateDir {
+protected:
+    void SetUp() override
+    {
+        TemplateDir::SetUp();
+        if (const char* old = std::getenv("KELVO_TEMPLATES"))
+            saved_ = old;
+        had_ = std::getenv("KELVO_TEMPLATES") != nullptr;
+        std::filesystem::create_directory("shipped");
+        folder_ = std::filesystem::current_path().string() + "/shipped";
+        setenv("KELVO_TEMPLATES", folder_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (had_)
+            setenv("KELVO_TEMPLATES", saved_.c_str(), 1);
+        else
+            unsetenv("KELVO_TEMPLATES");
+        TemplateDir::TearDown();
+    }
+    static std::string with_literal(const char* text)
+    {
+        return std::string(".LITERALS\n2,1,\"") + text + "\"\n";
+    }
+    std::string folder_, saved_;
+    bool had_ = false;
+};
+
+TEST_F(ShippedFolder, ANameNotInTheWorkingFolderIsLookedForInTheShippedOne)
+{
+    write("shipped/Synth.tem", with_literal("shipped"));
+    ASSERT_EQ(load_name("synth"), 1);
+    EXPECT_STREQ(t_.template_file_name, "SYNTH.TEM");
+    EXPECT_STREQ(t_.lsa[1].lt, "shipped");
+    kT_free_template(&t_);
+
+    // The working folder's own template of that name comes first.
+    write("SYNTH.TEM", with_literal("mine"));
+    ASSERT_EQ(load_name("synth"), 1);
+    EXPECT_STREQ(t_.lsa[1].lt, "mine");
+}
+
+TEST_F(ShippedFolder, ANameInNeitherFolderIsReportedAsTyped)
+{
+    EXPECT_EQ(load_name("nosuch"), 0);
+    EXPECT_STREQ(t_.template_file_name, "NOSUCH.TEM");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), "Can't open template file NOSUCH.TEM.");
+}
+
+TEST_F(ShippedFolder, WithoutTheSettingTheBuildsFolderIsUsed)
+{
+    unsetenv("KELVO_TEMPLATES");
+    ASSERT_EQ(load_name("example"), 1);  // the sources' templates/EXAMPLE.TEM
+    EXPECT_STREQ(t_.template_file_name, "EXAMPLE.TEM");
+    EXPECT_EQ(t_.fcnt, 3);
+    kT_free_template(&t_);
+
+    setenv("KELVO_TEMPLATES", "", 1);  // empty counts as unset
+    EXPECT_EQ(load_name("example"), 1);
 }
 
 }  // namespace
