@@ -1,9 +1,11 @@
 #include "instrument/far_end.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "instrument/raw_port.h"
 #include "instrument/virtual_instrument.h"
+#include "template/template_folder.h"
 
 namespace instrument {
 
@@ -26,12 +28,20 @@ FarEnd choose_far_end()
         return end;
     }
     if (midi.empty() || midi == "virtual") {
+        // The instrument knows the templates the editor finds: those of the working folder,
+        // then the shipped ones, unless a directory of its own is named.
         std::string setting = environment("KELVO_INSTRUMENT_DIR");
-        std::string directory = setting.empty() ? std::string(".") : setting;
-        auto instrument = std::make_unique<VirtualInstrument>(directory);
+        std::vector<std::string> directories{setting.empty() ? std::string(".") : setting};
+        if (setting.empty() && !shipped_templates_folder().empty())
+            directories.push_back(shipped_templates_folder());
+        auto instrument = std::make_unique<VirtualInstrument>(directories);
         // Without its directory the instrument still plays its phrase, but knows no template.
-        if (!instrument->directory_read())
-            end.error = "The virtual instrument cannot read its templates in " + directory + ".";
+        if (!instrument->directory_read()) {
+            std::string where;
+            for (const std::string& d : directories)
+                where += (where.empty() ? "" : " or ") + d;
+            end.error = "The virtual instrument cannot read its templates in " + where + ".";
+        }
         end.port = std::move(instrument);
         return end;
     }

@@ -1,6 +1,7 @@
 // What the environment puts at the far end of the card's cable: KELVO_MIDI unset or "virtual"
-// the virtual instrument (its templates from KELVO_INSTRUMENT_DIR, else the working
-// directory), "none" no card at all, anything else the path of a real MIDI port.
+// the virtual instrument (its templates from KELVO_INSTRUMENT_DIR, else those of the working
+// directory and then the shipped templates' folder), "none" no card at all, anything else the
+// path of a real MIDI port.
 #pragma once
 
 #include <memory>

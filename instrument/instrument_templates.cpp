@@ -52,6 +52,20 @@ std::vector<std::string> template_names(DIR* dir)
     return distinct;
 }
 
+// A name that an earlier directory gave already, loaded or refused.
+bool known(const std::string& name, const InstrumentTemplates& out,
+           const std::vector<std::string>& refused)
+{
+    const std::string u = upper(name);
+    for (const auto& t : out)
+        if (upper(t->name) == u)
+            return true;
+    for (const std::string& r : refused)
+        if (upper(r) == u)
+            return true;
+    return false;
+}
+
 std::unique_ptr<InstrumentTemplate> load_one(const std::string& file)
 {
     auto t = std::make_unique<InstrumentTemplate>();
@@ -83,6 +97,7 @@ bool load_instrument_templates(const std::string& directory, InstrumentTemplates
         return false;
     std::vector<std::string> names = template_names(dir);
     closedir(dir);
+    std::erase_if(names, [&](const std::string& n) { return known(n, out, refused); });
     if (names.empty())
         return true;
     int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

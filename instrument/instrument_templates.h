@@ -34,8 +34,9 @@ struct InstrumentTemplate {
 using InstrumentTemplates = std::vector<std::unique_ptr<InstrumentTemplate>>;
 
 // Loads every file of `directory` whose name ends in .TEM (any case) and fits the loader's
-// 19-character names, in name order. Files that do not load are left out and named in
-// `refused`. Returns false when the directory cannot be read.
+// 19-character names, in name order, after the templates already in `out`: a name that is
+// there already or in `refused` (ignoring case) is passed over. Files that do not load are
+// left out and named in `refused`. Returns false when the directory cannot be read.
 bool load_instrument_templates(const std::string& directory, InstrumentTemplates& out,
                                std::vector<std::string>& refused);
 

@@ -10,8 +10,16 @@
 namespace instrument {
 
 VirtualInstrument::VirtualInstrument(const std::string& directory)
+    : VirtualInstrument(std::vector<std::string>{directory})
 {
-    directory_read_ = load_instrument_templates(directory, templates_, refused_);
+}
+
+VirtualInstrument::VirtualInstrument(const std::vector<std::string>& directories)
+{
+    directory_read_ = true;
+    for (const std::string& directory : directories)
+        if (!load_instrument_templates(directory, templates_, refused_))
+            directory_read_ = false;
     for (const auto& t : templates_) {
         longest_message_ = std::max<size_t>(longest_message_, std::max<int>(t->record.patch_lng, 0));
         longest_message_ =

@@ -29,6 +29,9 @@ public:
     static constexpr size_t received_log_limit = 1u << 20;
 
     explicit VirtualInstrument(const std::string& directory);
+    // The templates of several directories, in order: a name found in an earlier one hides
+    // the same name in a later one, as the editor's own search does.
+    explicit VirtualInstrument(const std::vector<std::string>& directories);
 
     void deliver(uint8_t byte, uint64_t t_us) override;
     bool take(uint64_t t_us, uint8_t& byte) override;

@@ -17,13 +17,14 @@ namespace {
 using instrument::choose_far_end;
 using instrument::VirtualInstrument;
 
-// Sets the two variables for one test and puts back what they were.
+// Sets the variables for one test and puts back what they were.
 class Environment : public ::testing::Test {
 protected:
     void SetUp() override
     {
         save("KELVO_MIDI");
         save("KELVO_INSTRUMENT_DIR");
+        save("KELVO_TEMPLATES");
     }
     void TearDown() override
     {
@@ -72,11 +73,17 @@ TEST_F(Environment, UnsetOrVirtualIsTheVirtualInstrumentOfItsDirectory)
     }
 }
 
-TEST_F(Environment, WithoutADirectoryTheWorkingDirectoryHoldsTheTemplates)
+// Without a directory of its own the instrument knows what F7 finds: the working folder's
+// templates, then the shipped ones whose names the working folder does not hold.
+TEST_F(Environment, WithoutADirectoryTheWorkingAndShippedFoldersHoldTheTemplates)
 {
-    TempDir dir;
+    TempDir dir, shipped;
     dir.write("EXAMPLE.TEM", example_template);
+    const std::string small = ".FILE\n5,SYN\n.RECORD\n@LENGTH 5\n";
+    shipped.write("example.tem", small);
+    shipped.write("K9.TEM", small);
     unsetenv("KELVO_INSTRUMENT_DIR");
+    setenv("KELVO_TEMPLATES", shipped.path().c_str(), 1);
     setenv("KELVO_MIDI", "virtual", 1);
     std::string before = std::filesystem::current_path().string();
     instrument::FarEnd end;
@@ -86,8 +93,22 @@ TEST_F(Environment, WithoutADirectoryTheWorkingDirectoryHoldsTheTemplates)
     }
     auto* inst = dynamic_cast<VirtualInstrument*>(end.port.get());
     ASSERT_NE(inst, nullptr);
-    EXPECT_EQ(inst->template_names(), std::vector<std::string>{"EXAMPLE.TEM"});
+    EXPECT_EQ(end.error, "");
+    EXPECT_EQ(inst->template_names(), (std::vector<std::string>{"EXAMPLE.TEM", "K9.TEM"}));
+    ASSERT_NE(inst->find("EXAMPLE.TEM"), nullptr);
+    EXPECT_EQ(inst->find("EXAMPLE.TEM")->record.patch_lng, 20);  // the working folder's
     EXPECT_EQ(std::filesystem::current_path().string(), before);
+
+    // With no setting, the shipped folder is the one the build names: the sources' templates.
+    unsetenv("KELVO_TEMPLATES");
+    {
+        kelvo_test::WorkIn in_dir(dir.path());
+        end = choose_far_end();
+    }
+    inst = dynamic_cast<VirtualInstrument*>(end.port.get());
+    ASSERT_NE(inst, nullptr);
+    EXPECT_NE(inst->find("DX7.TEM"), nullptr);
+    EXPECT_EQ(inst->find("EXAMPLE.TEM")->record.patch_lng, 20);
 }
 
 TEST_F(Environment, AnUnreadableDirectoryIsSaidOnce)
