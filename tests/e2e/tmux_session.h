@@ -60,7 +60,7 @@ public:
     WorkDir() : TempDir("kelvo_e2e")
     {
         for (const auto& e : std::filesystem::directory_iterator(KELVO_TEMPLATES_DIR))
-            if (e.is_regular_file())
+            if (e.is_regular_file() && e.path().extension() == ".TEM")
                 std::filesystem::copy_file(e.path(), file(e.path().filename()));
     }
 };

@@ -274,6 +274,8 @@ TEST_F(InstrumentTemplate, Dx7HasEveryVoiceParameter)
 TEST_F(InstrumentTemplate, LinesFitTheLoader)
 {
     for (const auto& e : std::filesystem::directory_iterator(KELVO_TEMPLATES_DIR)) {
+        if (e.path().extension() != ".TEM")
+            continue;  // a patch saved beside the templates is no template
         std::ifstream in(e.path());
         std::string line;
         int n = 0;
