@@ -9,8 +9,8 @@ const video_struct& V = TestTemplate::colour;
 // Fields in reading order, with a hidden position between two fields of row 6:
 //   row 2:          1@35
 //   row 4:  2@10    3@30     4@50
-//   row 6:                5@35     (6 hidden)   7@60
-//   row 8:  8@10    9@30
+//   row 6:          5@30     (6 hidden)   7@60
+//   row 8:  8@10      9@35
 //   row 10: 10@5
 class MoveTest : public ScreenTest {
 protected:
@@ -21,11 +21,11 @@ protected:
         tt.field(4, 10, 3);
         tt.field(4, 30, 3);
         tt.field(4, 50, 3);
-        tt.field(6, 35, 3);
+        tt.field(6, 30, 3);
         tt.hidden();
         tt.field(6, 60, 3);
         tt.field(8, 10, 3);
-        tt.field(8, 30, 3);
+        tt.field(8, 35, 3);
         tt.field(10, 5, 3);
         t = paint();
     }
@@ -42,13 +42,15 @@ TEST_F(MoveTest, EveryMoveReachesTheExpectedField)
         {1, key::tab, 2},        {4, key::right, 5},     {5, key::tab, 7},  // skips hidden 6
         {10, key::tab, 1},       {1, key::shift_tab, 10}, {7, key::left, 5},
         {1, key::down, 4},       // column 35 down to a row of 10/30/50: the one at 50
-        {5, key::up, 3},         // column 35 up to that row: the one at 30
+        {9, key::up, 5},         // column 35 up to a row of 30/60: the one at 30
+        {5, key::up, 3},         // straight above at the same column, not the field left of it
+        {3, key::down, 5},       // straight below at the same column, not the field right of it
         {10, key::up, 8},        // column 5 up to a row of 10/30: leftmost
         {7, key::down, 9},       // column 60 down to that row: rightmost
         {1, key::up, 10},        // top row wraps to the bottom row
         {10, key::down, 1},      // and back
         {2, key::down, 5},       {4, key::down, 7},   {8, key::up, 5},
-        {9, key::up, 5},         {2, key::up, 1},
+        {2, key::up, 1},
         {1, 176, 4},             // the character 176 has the low byte of Down
     };
     for (const Case& c : cases) {
