@@ -2,6 +2,7 @@
 // and a double of the instrument playing a phrase on MIDI Start, under the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -63,6 +64,7 @@ struct Track : test::DoubleOnCard {
     bool just_pushed = false;
     ui::Cell last_cells[25][80] = {};
     std::vector<std::string> lines;
+    bool mark_measures = false;  // the card is told to mark measures once recording runs
     bool window_seen = false;
     ui::Cell window_cells[25][80] = {};  // the screen when the beat count first moved on
 
@@ -110,6 +112,10 @@ struct Track : test::DoubleOnCard {
     // Plays the user: a key at stop_at, and one for every "Press any key to continue.".
     void on_idle()
     {
+        if (mark_measures && card->recording()) {
+            mark_measures = false;
+            outportb(static_cast<uint16_t>(t.MIDI_interrupt_address + 1), 0x8D);
+        }
         if (std::memcmp(&screen.screen().cells, &last_cells, sizeof last_cells) != 0) {
             std::memcpy(&last_cells, &screen.screen().cells, sizeof last_cells);
             lines = screen.lines();
@@ -309,6 +315,42 @@ TEST_F(Track, RunningStatusTrackPlaysBackTheSameMessages)
         EXPECT_EQ(played[k].bytes, recorded[k].bytes) << "event " << k;
         EXPECT_NEAR(played[k].t_us, recorded[k].t_us, tick_us) << "event " << k;
     }
+}
+
+// A measure mark carries no data and leaves the running status as it was: the running-status
+// event after it goes out with both its data bytes. The program records without marks, so the
+// card is told to mark measures (every 4 beats, 384 ticks) once the recording runs.
+TEST_F(Track, AMeasureMarkInARunningStatusTrackKeepsTheNextEventWhole)
+{
+    synth.phrase.clear();
+    for (int i = 0; i < 16; ++i) {
+        uint8_t key = static_cast<uint8_t>(60 + i);
+        uint64_t on = 100'000 + static_cast<uint64_t>(i) * 300'000;
+        synth.phrase.push_back({on, {0x90, key, 0x50}});
+        synth.phrase.push_back({on + 150'000, {0x90, key, 0x00}});
+    }
+    mark_measures = true;
+    stop_at = 5'000'000;
+    uint64_t record_start = pc::now_us();
+    ASSERT_EQ(kM_record(&t), 1);
+    std::vector<Message> recorded = messages_after_start(synth, record_start);
+    ASSERT_GE(recorded.size(), 30u);
+    const std::vector<uint8_t> track(kM_track_data(), kM_track_data() + kM_track_size());
+    auto mark = std::find(track.begin(), track.end(), uint8_t{0xF9});
+    ASSERT_NE(mark, track.end()) << "no measure mark was recorded";
+    ASSERT_LT(mark + 2, track.end());
+    EXPECT_LT(mark[2], 0x80) << "the event after the mark does not use running status";
+
+    synth.phrase.clear();
+    stop_pushed = false;
+    uint64_t play_start = pc::now_us();
+    stop_at = play_start + 30'000'000;  // a track gone wrong may never reach its end mark
+    ASSERT_EQ(kM_playback(&t), 1);
+    EXPECT_TRUE(saw("End of recorded music."));
+    std::vector<Message> played = messages_after_start(synth, play_start);
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t k = 0; k < played.size(); ++k)
+        EXPECT_EQ(played[k].bytes, recorded[k].bytes) << "event " << k;
 }
 
 TEST_F(Track, FullTrackEndsTheRecording)
