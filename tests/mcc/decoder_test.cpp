@@ -9,6 +9,7 @@
 #include "mcc/coproc.h"
 #include "mcc/mclk.h"
 #include "platform/pc.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ const StoreCase store_cases[] = {
      {0xFF, 0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x3B, 0x3B, 0x1D, 0xF7}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Streams, DecoderStores, ::testing::ValuesIn(store_cases));
+INSTANTIATE_TEST_SUITE_P(Streams, DecoderStores, ::testing::ValuesIn(store_cases),
+                         kelvo_test::NamedByWhat());
 
 TEST_F(Decoder, StrayStatusAfterTimingByteSetsNoFlag)
 {

@@ -13,6 +13,7 @@
 #include "platform/pc.h"
 #include "tests/mcc/fake_card.h"
 #include "tests/midi/double_on_card.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ const ReplyCase reply_cases[] = {
     {"no reply", {}, 0, {}, kM_no_answer},
 };
 
-INSTANTIATE_TEST_SUITE_P(Replies, SysexReplies, ::testing::ValuesIn(reply_cases));
+INSTANTIATE_TEST_SUITE_P(Replies, SysexReplies, ::testing::ValuesIn(reply_cases),
+                         kelvo_test::NamedByWhat());
 
 // A far end that sends active sensing all the time, and never a reply, keeps no wait going:
 // only the reply's own bytes hold the byte time-out off.

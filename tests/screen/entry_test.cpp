@@ -1,8 +1,7 @@
 // Typing values: what each key sequence stores, shows and refuses.
 #include "screen/entry.h"
 #include "screen_test.h"
-
-#include <cctype>
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -97,10 +96,7 @@ TEST_P(EntryTest, KeysGiveValueScreenAndBells)
 
 INSTANTIATE_TEST_SUITE_P(Sequences, EntryTest, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& param_info) {
-                             std::string name;
-                             for (const char* p = param_info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return kelvo_test::case_name(param_info.param.name);
                          });
 
 // The field is blanked when typing begins and shows each character as it is typed.
