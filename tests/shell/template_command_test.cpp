@@ -2,6 +2,7 @@
 // released.
 #include "shell_fixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "shell/shell.h"
@@ -31,6 +32,26 @@ TEST_F(TemplateCommandTest, LoadsTheExampleAndShowsIt)
     EXPECT_FALSE(shown.shows("Brass"));  // no fields until a patch comes
     EXPECT_EQ(shown.template_loaded, 1);
     EXPECT_EQ(shown.patch_loaded, 0);
+}
+
+// The working folder holds only the example; K1 is found among the shipped templates, and the
+// headline names it as typed and completed, not by the folder it came from.
+TEST_F(TemplateCommandTest, AShippedTemplateIsFoundFromAnyWorkingFolder)
+{
+    const char* setting = std::getenv("KELVO_TEMPLATES");
+    const std::string saved = setting != nullptr ? setting : "";
+    setenv("KELVO_TEMPLATES", KELVO_TEMPLATES_DIR, 1);
+    ASSERT_FALSE(file_exists("K1.TEM"));
+    run({keys({key::f7}) + text("k1") + keys({key::enter}), keys({key::enter}), quit()});
+    const Shot& shown = shot(1);
+    EXPECT_EQ(shown.template_loaded, 1);
+    EXPECT_EQ(shown.template_file_name, "K1.TEM");
+    EXPECT_EQ(shown.lines[0].substr(34, 25), "Template: K1.TEM         ");
+    EXPECT_TRUE(shown.shows("Kawai K1"));
+    if (setting != nullptr)
+        setenv("KELVO_TEMPLATES", saved.c_str(), 1);
+    else
+        unsetenv("KELVO_TEMPLATES");
 }
 
 TEST_F(TemplateCommandTest, AMissingTemplateLeavesNoneLoaded)
