@@ -56,12 +56,11 @@ std::vector<std::string> template_names(DIR* dir)
 bool known(const std::string& name, const InstrumentTemplates& out,
            const std::vector<std::string>& refused)
 {
-    const std::string u = upper(name);
     for (const auto& t : out)
-        if (upper(t->name) == u)
+        if (dos_names_match(t->name, name))
             return true;
     for (const std::string& r : refused)
-        if (upper(r) == u)
+        if (dos_names_match(r, name))
             return true;
     return false;
 }
