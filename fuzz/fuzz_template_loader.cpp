@@ -47,7 +47,7 @@ static void check_record(const template_struct& t)
         const screen_field_struct& f = t.fsa[i];
         check(f.fl >= 0 && f.fl <= max_field_length);
         if (f.fv != nullptr) {
-            check(f.fv->vn >= 1 && f.fv->vn <= max_valid_pairs);
+            check(f.fv->vn >= 0 && f.fv->vn <= max_valid_pairs);  // a list may be empty
             check(f.fv->vt[f.fv->vn] == nullptr);
             for (int k = 0; k < f.fv->vn; k++)
                 check(std::strlen(f.fv->vt[k]) < value_size);
