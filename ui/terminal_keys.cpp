@@ -5,6 +5,7 @@
 
 #include <ncurses.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -125,8 +126,14 @@ int letter_final(int final, Mods m) {
 }
 
 // A key in the "CSI code ; modifiers u" form that some terminals and tmux use for keys
-// with modifiers.
+// with modifiers. The code is a Unicode character: beyond ASCII it becomes its code page
+// byte, and one the code page lacks is dropped, as a typed UTF-8 character is. Passed on as
+// it came, a code above 255 would reach the editor as some other key.
 int unicode_final(int code, Mods m) {
+    if (code >= 0x80) {
+        int ch = unicode_to_cp437(static_cast<char32_t>(code));
+        return !m.alt && ch >= 0x80 ? ch : 0;
+    }
     if (m.alt) return alt_char(code);
     if (m.ctrl && code >= 'a' && code <= 'z') return code - 'a' + 1;
     if (m.ctrl && code >= 'A' && code <= 'Z') return code - 'A' + 1;
@@ -318,6 +325,59 @@ std::vector<int> decode_keys(const std::vector<int>& input, bool linux_console) 
     Parser p{input, {}};
     p.run(linux_console);
     return p.out;
+}
+
+namespace {
+
+bool is_byte(int c) { return c >= 0 && c < 256; }
+
+// The unfinished part of an escape sequence that starts at `esc` and runs to the end.
+size_t unfinished_escape(const std::vector<int>& in, size_t esc) {
+    size_t n = in.size(), j = esc + 1;
+    if (j == n) return 0;  // a lone Esc
+    if (in[j] == 'O') {    // Alt-O, or SS3 with a modifier still to come
+        return j + 2 == n && in[j + 1] >= '2' && in[j + 1] <= '8' ? n - esc : 0;
+    }
+    if (in[j] != '[') return 0;
+    ++j;
+    if (j == n) return n - esc;
+    if (in[j] == '[') return j + 1 == n ? n - esc : 0;  // the Linux console's F1..F5
+    if (in[j] == 'M') return n - (j + 1) < 3 ? n - esc : 0;  // an X10 mouse report
+    if (in[j] == '<' || in[j] == '?' || in[j] == '>') ++j;
+    for (; j < n; ++j) {
+        int c = in[j];
+        if (!(c >= '0' && c <= '9') && c != ';' && c != ':') return 0;  // it has its final
+    }
+    return n - esc;
+}
+
+// The lead byte of a UTF-8 character near the end whose continuation bytes have not come.
+size_t unfinished_utf8(const std::vector<int>& in) {
+    size_t n = in.size();
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        int c = in[n - back];
+        if (!is_byte(c)) return 0;
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        int extra = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : 0;
+        return extra >= static_cast<int>(back) ? back : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+size_t unfinished_tail(const std::vector<int>& input) {
+    // Only the bytes after the last code ncurses decoded can still be waiting for more.
+    size_t from = input.size();
+    while (from > 0 && is_byte(input[from - 1])) --from;
+    size_t esc = input.size();
+    for (size_t k = input.size(); k > from; --k)
+        if (input[k - 1] == 27) {
+            esc = k - 1;
+            break;
+        }
+    size_t tail = esc < input.size() ? unfinished_escape(input, esc) : 0;
+    return std::max(tail, unfinished_utf8(input));
 }
 
 int key_from_extended_name(const char* name) {

@@ -4,6 +4,7 @@
 // tested without a terminal.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace ui {
@@ -17,6 +18,12 @@ namespace ui {
 // they are taken as F11 and F12. Alt with a function key switches consoles there and never
 // reaches a program.
 std::vector<int> decode_keys(const std::vector<int>& input, bool linux_console);
+
+// How many elements at the end of `input` are a key sequence or a UTF-8 character that has
+// not arrived whole: a slow link can split what the terminal sent in one piece, and the rest
+// follows later. 0 when the burst ends complete. A lone Esc at the end is complete (ncurses
+// has waited the escape delay for it), and so is Esc O, which is Alt-O.
+size_t unfinished_tail(const std::vector<int>& input);
 
 // ncurses gives keys with modifiers that the terminal description names beyond the standard
 // set (kLFT5, kUP3, kDC2, ...) codes of their own; this maps such a name to the kit's code,

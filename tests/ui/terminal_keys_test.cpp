@@ -104,3 +104,69 @@ TEST(TerminalKeys, ExtendedNames) {
     EXPECT_EQ(ui::key_from_extended_name("kxIN"), 0);
     EXPECT_EQ(ui::key_from_extended_name(nullptr), 0);
 }
+
+// A CSI u code is a Unicode character: one the code page has is its code-page byte, one it
+// lacks is dropped; no code reaches the editor as another key by its low eight bits.
+TEST(TerminalKeys, CsiUCodesBeyondAscii) {
+    check({
+              {"432 (0x1B0) is not Down", bytes("\x1b[432u"), {}},
+              {"305 (0x131) does not type 1", bytes("\x1b[305u"), {}},
+              {"e acute is its code-page byte", bytes("\x1b[233u"), {0x82}},
+              {"Latin-1 code below 256 is Unicode, not CP437", bytes("\x1b[201u"), {0x90}},
+              {"box drawing character", bytes("\x1b[9552u"), {0xCD}},
+              {"with Shift", bytes("\x1b[220;2u"), {0x9A}},
+              {"with Alt dropped", bytes("\x1b[233;3u"), {}},
+              {"a private-use key code dropped", bytes("\x1b[57399u"), {}},
+              {"the largest code read", bytes("\x1b[9999999u"), {}},
+              {"ASCII unchanged", bytes("\x1b[97u\x1b[13u"), {'a', key::enter}},
+              {"keys after it go on", bytes("\x1b[432ux"), {'x'}},
+          },
+          false);
+}
+
+// What is held back for the rest of a key that a slow link split: an escape sequence or a
+// UTF-8 character cut short. A lone Esc and Esc O (Alt-O) are whole keys.
+TEST(TerminalKeys, UnfinishedTail) {
+    struct Tail {
+        const char* what;
+        std::vector<int> input;
+        size_t unfinished;
+    };
+    const Tail cases[] = {
+        {"nothing", {}, 0},
+        {"plain text", bytes("ab"), 0},
+        {"lone Esc", bytes("a\x1b"), 0},
+        {"Alt-O", bytes("\x1bO"), 0},
+        {"Alt-h", bytes("\x1bh"), 0},
+        {"CSI alone", bytes("a\x1b["), 2},
+        {"CSI with parameters", bytes("x\x1b[1;"), 4},
+        {"CSI 15", bytes("\x1b[15"), 4},
+        {"complete CSI", bytes("\x1b[15~"), 0},
+        {"complete CSI then CSI start", bytes("\x1b[A\x1b["), 2},
+        {"SS3 with modifier, no final", bytes("\x1bO5"), 3},
+        {"SS3 complete", bytes("\x1bOP"), 0},
+        {"Linux console F-key start", bytes("\x1b[["), 3},
+        {"Linux console F1", bytes("\x1b[[A"), 0},
+        {"X10 mouse report short", bytes("\x1b[M !"), 5},
+        {"X10 mouse report whole", bytes("\x1b[M !!"), 0},
+        {"SGR mouse report open", bytes("\x1b[<0;10"), 7},
+        {"UTF-8 lead byte", bytes("a\xc3"), 1},
+        {"UTF-8 three-byte, one missing", bytes("\xe2\x95"), 2},
+        {"UTF-8 whole", bytes("\xe2\x95\x90"), 0},
+        {"a byte that leads nothing", bytes("\xc0"), 0},
+        {"after an ncurses key code", {27, '[', KEY_F(1)}, 0},
+        {"bytes after an ncurses key code", {KEY_F(1), 27, '['}, 2},
+    };
+    for (const Tail& t : cases) EXPECT_EQ(ui::unfinished_tail(t.input), t.unfinished) << t.what;
+}
+
+// A split sequence held back and completed decodes as the one key it is.
+TEST(TerminalKeys, SplitSequenceRejoined) {
+    std::vector<int> first = bytes("a\x1b[21;");
+    size_t tail = ui::unfinished_tail(first);
+    std::vector<int> held(first.end() - static_cast<long>(tail), first.end());
+    first.resize(first.size() - tail);
+    EXPECT_EQ(ui::decode_keys(first, false), std::vector<int>{'a'});
+    for (int c : bytes("2~")) held.push_back(c);
+    EXPECT_EQ(ui::decode_keys(held, false), std::vector<int>{key::shift_f10});
+}
