@@ -22,6 +22,7 @@ bool catching_up = false;   // service() is bringing the devices up to the prese
 uint64_t caught_up_to = 0;  // the event it has brought them to
 uint64_t idle_bound = pc::forever;
 uint64_t idle_seen = 0;  // interrupts delivered when idle() last returned
+pc::wait_hook_fn wait_hook = nullptr;
 
 pc::Device* device_at(uint16_t port)
 {
@@ -103,6 +104,8 @@ uint64_t wait_once(uint64_t deadline_us, int input_fd, bool& input_ready)
     uint64_t now = pc::now_us();
     if (now >= deadline_us)
         return now;
+    if (wait_hook)
+        wait_hook();
     uint64_t target = std::min(deadline_us, earliest_event());
 
     pollfd fds[16];
@@ -169,6 +172,8 @@ void detach(Device* device)
     devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end());
 }
 
+void set_wait_hook(wait_hook_fn hook) { wait_hook = hook; }
+
 // Events that fell due while the program was busy or asleep run one at a time, each followed
 // by the interrupts it raised, as they would have on the PC: a late look at the card costs
 // the program time, never a byte that a prompt one would have kept. A handler that reaches the
@@ -213,6 +218,8 @@ bool sleep_for_input(int input_fd, uint64_t until_us)
     uint64_t now = now_us();
     if (now >= until_us)
         return false;
+    if (wait_hook)
+        wait_hook();
     pollfd fd{input_fd, POLLIN, 0};
     return sleep_on(&fd, input_fd >= 0 ? 1 : 0, until_us - now) > 0 && fd.revents != 0;
 }

@@ -51,6 +51,12 @@ int dos_run_interpreter(const char* path)
         close(report[0]);
         sigaction(SIGINT, &old_int, nullptr);
         sigaction(SIGQUIT, &old_quit, nullptr);
+        // The editor ignores SIGXFSZ to report a save past the file size limit; an ignored
+        // signal stays ignored across exec, and the interpreter is to have its own.
+        struct sigaction fall_back {};
+        fall_back.sa_handler = SIG_DFL;
+        sigemptyset(&fall_back.sa_mask);
+        sigaction(SIGXFSZ, &fall_back, nullptr);
         char* const argv[] = {const_cast<char*>(path), nullptr};
         execv(path, argv);
         report_and_exit(report[1], errno);

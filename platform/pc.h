@@ -40,6 +40,11 @@ constexpr uint64_t forever = UINT64_MAX;
 // `input_fd` is readable (-1: none) or until `deadline_us`, whichever comes first, and delivers
 // again. Under the virtual clock the sleep is a jump of the clock. Returns the time.
 uint64_t wait_until(uint64_t deadline_us, int input_fd = -1);
+// What the program does where a wait is about to sleep: the editor shows the screen it has
+// drawn, so that it reaches the display before the program waits for a key, the card or the
+// clock. One routine; null (as after start) for none.
+using wait_hook_fn = void (*)();
+void set_wait_hook(wait_hook_fn hook);
 // The kit's idle routine (see vSetIdle): timeout -1 means no limit. It returns when input is
 // readable, when an interrupt has been delivered (the program may have something new to look
 // at) or at the timeout; device events that raise no interrupt are handled inside it.

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos_shell.h"
@@ -6,13 +7,28 @@
 #include "shell/shell.h"
 #include "ui/kit.h"
 
-// The interpreter gets the terminal in its normal mode; nothing of the editor is kept aside,
-// the screen is rebuilt from the template and the patch afterwards.
+namespace {
+
+// The word that ends the interpreter: DOS's EXIT for the one COMSPEC names; a POSIX shell,
+// taken from SHELL, knows only its lower-case exit.
+const char* return_message()
+{
+    if (std::getenv("COMSPEC") != nullptr)
+        return "\n\nType EXIT to return to Kelvo.";
+    return "\n\nType exit to return to Kelvo.";
+}
+
+}  // namespace
+
+// The interpreter gets the terminal in its normal mode on a clean screen, the cursor at the
+// top; nothing of the editor is kept aside, the screen is rebuilt from the template and the
+// patch afterwards. The message ends its line, so that the interpreter's prompt starts one.
 void dos_shell()
 {
     vClear();
     vSuspend();
-    std::fputs("\n\nType EXIT to return to Kelvo.", stdout);
+    std::fputs(return_message(), stdout);
+    std::fputs("\n", stdout);
     std::fflush(stdout);
 
     int error = dos_run_interpreter(shell::comspec);

@@ -65,6 +65,7 @@ int main()
     std::atexit(close_card);
 
     vSetIdle(pc::idle);
+    pc::set_wait_hook(vShowChanges);
     std::unique_ptr<ui::Backend> backend = ui::make_terminal_backend();
     if (backend == nullptr)
         return 1;

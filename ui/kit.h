@@ -63,6 +63,10 @@ void vCursorOff();
 void vCursorOn();
 void vBell();                    // the refusal sound
 void vRefresh();                 // shows the screen now (the kit also does so before waiting)
+// Shows the screen if it changed since it was last shown. For the program's own waits (the
+// card, the clock): called where it is about to sleep, what it has drawn reaches the display
+// whole, never half-way through a repaint.
+void vShowChanges();
 
 // Windows. Window 0 is the whole screen and is current after vInit.
 void vWindowSetDefaults(int rules);

@@ -18,6 +18,10 @@ namespace ui::kit {
 Screen screen{};
 Backend* backend = nullptr;
 
+namespace {
+bool dirty = true;  // the screen changed since it was last shown
+}  // namespace
+
 bool on_screen(int row, int col) {
     return row >= 0 && row < v_rows && col >= 0 && col < v_cols;
 }
@@ -33,6 +37,7 @@ Rect clip_to_screen(Rect r) {
 void set_cell(int row, int col, int ch, int attr) {
     if (!on_screen(row, col)) return;
     screen.cells[row][col] = Cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)};
+    dirty = true;
 }
 
 void fill(Rect r, int ch, int attr) {
@@ -63,6 +68,7 @@ std::vector<Cell> save_rect(Rect r) {
 
 void restore_rect(Rect r, const std::vector<Cell>& cells) {
     r = clip_to_screen(r);
+    dirty = true;
     size_t i = 0;
     for (int row = r.top; row <= r.bottom; ++row)
         for (int col = r.left; col <= r.right && i < cells.size(); ++col)
@@ -74,13 +80,16 @@ void set_cursor(int row, int col) {
     v_real_col = std::clamp(col, 0, v_cols - 1);
     screen.cursor_row = v_real_row;
     screen.cursor_col = v_real_col;
+    dirty = true;
 }
 
 void changed() {
+    dirty = true;
     if (backend != nullptr) backend->changed(screen);
 }
 
 void show() {
+    dirty = false;
     if (backend != nullptr) backend->show(screen);
 }
 
@@ -137,6 +146,10 @@ void vBell() {
 }
 
 void vRefresh() { show(); }
+
+void vShowChanges() {
+    if (dirty) show();
+}
 
 void vSuspend() {
     if (backend != nullptr) backend->suspend();

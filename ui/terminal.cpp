@@ -1,16 +1,22 @@
-// The ncurses backend. It keeps the screen it showed last and redraws only the cells that
-// changed; a terminal smaller than 80 x 25 gets a message instead of a garbled screen, and
-// the full screen comes back when it is made big enough.
+// The terminal backend. ncurses keeps the terminal's line modes, reads its keys and mouse
+// reports and tells of resizes; the screen itself is written by TerminalOutput, which sends
+// only what changed and leaves attributes standing between frames. The kit shows the screen
+// where the program is about to wait, so a key's whole repaint reaches the terminal at once.
+// A terminal smaller than 80 x 25 gets a notice instead of a garbled screen, and keys wait
+// until it is big enough again, so that nothing is done blind.
 #define NCURSES_WIDECHAR 1
 #include "ui/terminal.h"
 
+#include <langinfo.h>
 #include <ncurses.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,23 +24,51 @@
 #include <string>
 #include <vector>
 
-#include "ui/cp437.h"
 #include "ui/terminal_keys.h"
+#include "ui/terminal_notice.h"
+#include "ui/terminal_output.h"
 #include "ui/terminal_tty.h"
 
 namespace ui {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Long enough to tell an Esc key from the start of a sequence over a slow line, short
 // enough that a lone Esc feels immediate.
 constexpr int escape_delay_ms = 50;
+// A sequence whose start has come waits this much longer for its rest, which a slow link may
+// deliver late; only a key that is no key of the editor's (Alt-[) ever waits for nothing.
+constexpr int split_window_ms = 300;
+// More than this at the end of a burst is no key's unfinished sequence.
+constexpr size_t held_limit = 32;
 constexpr int burst_limit = 512;
-constexpr int progress_interval_ms = 100;
+// Keys kept while the terminal is too small; more are dropped.
+constexpr size_t waiting_limit = 256;
 
-// PC colour numbers (blue = 1, red = 4) in curses' order (red = 1, blue = 4).
-constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+void emit(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a terminal gone: its input side ends the program
+        done += static_cast<size_t>(n);
+    }
+}
+
+ColourDepth colour_depth() {
+    int colours = tigetnum(const_cast<char*>("colors"));
+    const char* setaf = tigetstr(const_cast<char*>("setaf"));
+    bool can = setaf != nullptr && setaf != reinterpret_cast<const char*>(-1);
+    if (!can || colours < 8) return ColourDepth::mono;
+    return colours >= 16 ? ColourDepth::sixteen : ColourDepth::eight;
+}
+
+bool locale_is_utf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
 
 class TerminalBackend : public Backend {
 public:
@@ -54,30 +88,41 @@ public:
         keypad(stdscr, TRUE);
         nodelay(stdscr, TRUE);
         meta(stdscr, TRUE);
+        leaveok(stdscr, TRUE);  // the cursor is ours to place
         set_escdelay(escape_delay_ms);
-        setup_colours();
+        OutputSettings settings;
+        settings.depth = colour_depth();
+        settings.utf8 = locale_is_utf8();
+        output_ = TerminalOutput(settings);
+        colour_ = settings.depth != ColourDepth::mono;
         const char* term = std::getenv("TERM");
         linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-        full_redraw_ = true;
+        // ncurses takes the screen (the alternate one, cleared) now, before anything of ours.
+        refresh();
+        note_size();
+        note_screen_taken(true);
         watch_terminal(this);
     }
 
     void stop() override {
         if (!started_) return;
         mouse(false);
+        emit(output_.release());
         endwin();
         started_ = false;
+        note_screen_taken(false);
         watch_terminal(nullptr);
     }
 
     void restore() {
-        if (started_ && !isendwin()) endwin();
+        if (!started_ || isendwin()) return;
+        emit(output_.release());
+        endwin();
     }
 
     void show(const Screen& screen) override {
         shown_ = screen;
         have_shown_ = true;
-        last_show_ = std::chrono::steady_clock::now();
         if (!started_ || suspended_) return;
         if (LINES < 25 || COLS < 80) {
             show_too_small();
@@ -85,34 +130,16 @@ public:
         }
         if (too_small_) {
             too_small_ = false;
-            full_redraw_ = true;
-            clear();
+            output_.invalidate();
         }
-        for (int r = 0; r < 25; ++r)
-            for (int c = 0; c < 80; ++c) {
-                const Cell& cell = screen.cells[r][c];
-                const Cell& old = last_.cells[r][c];
-                if (!full_redraw_ && cell.ch == old.ch && cell.attr == old.attr) continue;
-                draw_cell(r, c, cell);
-            }
-        last_ = screen;
-        full_redraw_ = false;
-        curs_set(screen.cursor_visible ? 1 : 0);
-        move(screen.cursor_row, screen.cursor_col);
-        refresh();
-    }
-
-    // The kit shows the screen before every wait; a long stretch of work without one (a
-    // progress window) is still shown now and then.
-    void changed(const Screen& screen) override {
-        auto now = std::chrono::steady_clock::now();
-        if (now - last_show_ < std::chrono::milliseconds(progress_interval_ms)) return;
-        show(screen);
+        emit(output_.frame(screen));
     }
 
     bool poll(InputEvent& event) override {
-        if (pending_.empty() && started_ && !suspended_) read_burst();
-        if (pending_.empty()) return false;
+        // While the terminal is too small the keys stay here, and reading goes on so that
+        // the resize that ends it is seen.
+        if ((pending_.empty() || too_small_) && started_ && !suspended_) read_burst();
+        if (pending_.empty() || too_small_) return false;
         event = pending_.front();
         pending_.pop_front();
         return true;
@@ -120,29 +147,48 @@ public:
 
     int input_fd() const override { return STDIN_FILENO; }
 
+    // The start of a split sequence is held back; the kit looks again when its wait is over.
+    int wait_cap_ms() const override {
+        if (held_.empty()) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            held_since_ + std::chrono::milliseconds(split_window_ms) - Clock::now());
+        return std::max<int>(1, static_cast<int>(left.count()) + 1);
+    }
+
     void bell() override {
-        if (started_ && !suspended_)
-            beep();
-        else
+        if (started_ && !suspended_) {
+            emit("\a");
+        } else {
             std::fputc('\a', stdout);
+            std::fflush(stdout);
+        }
     }
 
     int display_class() const override { return colour_ ? 1 : 0; }
 
+    // The command interpreter runs on the alternate screen, cleared, in the terminal's own
+    // line modes; the screen the user had before the program stays untouched beneath.
     void suspend() override {
         if (!started_ || suspended_) return;
+        mouse_before_suspend_ = mouse_on_;
+        mouse(false);
+        keypad(stdscr, FALSE);
+        refresh();  // what ncurses sent for these goes out before the clear
+        emit(output_.release() + "\033[H\033[2J");
         def_prog_mode();
-        endwin();
+        reset_shell_mode();
         suspended_ = true;
     }
 
     void resume() override {
         if (!started_ || !suspended_) return;
         reset_prog_mode();
-        suspended_ = false;
-        full_redraw_ = true;
-        clearok(curscr, TRUE);
+        keypad(stdscr, TRUE);
+        if (mouse_before_suspend_) mouse(true);
         refresh();
+        suspended_ = false;
+        output_.invalidate();
+        note_size();
     }
 
     int key_no_echo() override {
@@ -157,89 +203,58 @@ public:
                           : 0;
         mouseinterval(0);
         mousemask(mask, nullptr);
+        mouse_on_ = on;
+        refresh();  // sends what ncurses wrote for it
     }
 
 private:
-    void setup_colours() {
-        colour_ = has_colors() && start_color() == OK;
-        if (!colour_) return;
-        sixteen_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-        for (int bg = 0; bg < 8; ++bg) {
-            for (int fg = 0; fg < (sixteen_ ? 16 : 8); ++fg) {
-                int pair = pair_of(fg, bg);
-                if (pair == 0) continue;
-                short f = static_cast<short>(curses_colour[fg & 7] + ((fg & 8) ? 8 : 0));
-                init_pair(static_cast<short>(pair), f, curses_colour[bg]);
-            }
-        }
-    }
-
-    // Pair numbers from 1; a combination the terminal has no pair for falls back to pair 0.
-    int pair_of(int fg, int bg) const {
-        int pair = sixteen_ ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7);
-        return pair < COLOR_PAIRS ? pair : 0;
-    }
-
-    void draw_cell(int r, int c, const Cell& cell) {
-        int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;  // the blink bit is ignored
-        attr_t attrs = A_NORMAL;
-        short pair = 0;
-        if (colour_) {
-            pair = static_cast<short>(pair_of(fg, bg));
-            if (!sixteen_ && (fg & 8)) attrs |= A_BOLD;
-        } else {
-            // A monochrome screen: bright, reverse (a light background) and underline (the
-            // PC's blue on black).
-            if (fg & 8) attrs |= A_BOLD;
-            if (bg != 0 && (fg & 7) < bg) attrs |= A_REVERSE;
-            if (bg == 0 && (fg & 7) == 1) attrs |= A_UNDERLINE;
-        }
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
-        cchar_t cc;
-        setcchar(&cc, text, attrs, pair, nullptr);
-        mvadd_wch(r, c, &cc);
+    // A terminal that scrolls when its last cell is written must not get that cell written
+    // when the screen reaches it.
+    void note_size() {
+        bool margins = tigetflag(const_cast<char*>("am")) > 0;
+        bool delayed_wrap = tigetflag(const_cast<char*>("xenl")) > 0;
+        output_.set_avoid_corner(margins && !delayed_wrap && LINES == 25 && COLS == 80);
     }
 
     void show_too_small() {
+        bool fresh = !too_small_ || notice_cols_ != COLS || notice_lines_ != LINES;
         too_small_ = true;
-        std::string text = "Kelvo needs a terminal of at least 80 x 25; this one is " +
-                           std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
-        erase();
-        // Broken between words into lines the terminal can hold, centred.
-        int width = COLS > 0 ? COLS : 1;
-        std::vector<std::string> lines(1);
-        size_t from = 0;
-        while (from < text.size()) {
-            size_t space = text.find(' ', from);
-            std::string word = text.substr(from, space == std::string::npos ? std::string::npos
-                                                                             : space - from);
-            from = space == std::string::npos ? text.size() : space + 1;
-            std::string& line = lines.back();
-            if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width)
-                lines.emplace_back(word);
-            else
-                line += (line.empty() ? "" : " ") + word;
-        }
-        int row = LINES > static_cast<int>(lines.size())
-                      ? (LINES - static_cast<int>(lines.size())) / 2
-                      : 0;
-        for (const std::string& line : lines) {
-            int col = (width - static_cast<int>(line.size())) / 2;
-            mvaddnstr(row++, col < 0 ? 0 : col, line.c_str(), width);
-        }
-        curs_set(0);
+        if (!fresh) return;
+        notice_cols_ = COLS;
+        notice_lines_ = LINES;
+        std::vector<std::string> lines = too_small_notice(COLS, LINES);
+        int count = static_cast<int>(lines.size());
+        int top = LINES > count ? (LINES - count) / 2 : 0;
+        std::vector<int> cols;
+        for (const std::string& line : lines)
+            cols.push_back(std::max(0, (COLS - static_cast<int>(line.size())) / 2));
+        if (count > LINES && LINES > 0) lines.resize(static_cast<size_t>(LINES));
+        emit(output_.notice(lines, top, cols));
+    }
+
+    void resized() {
+        // ncurses redraws its own (empty) screen after a resize at the next chance; let it do
+        // so now, before the screen is written again in full.
         refresh();
+        output_.invalidate();
+        notice_cols_ = notice_lines_ = -1;
+        note_size();
+        if (have_shown_) show(shown_);
+    }
+
+    void push_key(int k) {
+        if (pending_.size() >= waiting_limit) return;
+        InputEvent e;
+        e.kind = InputEvent::key_press;
+        e.key = k;
+        pending_.push_back(e);
     }
 
     void read_burst() {
-        std::vector<int> codes;
+        std::vector<int> codes = std::move(held_);
+        held_.clear();
         auto flush_keys = [&] {
-            for (int k : decode_keys(codes, linux_console_)) {
-                InputEvent e;
-                e.kind = InputEvent::key_press;
-                e.key = k;
-                pending_.push_back(e);
-            }
+            for (int k : decode_keys(codes, linux_console_)) push_key(k);
             codes.clear();
         };
         for (int n = 0; n < burst_limit; ++n) {
@@ -252,8 +267,8 @@ private:
                 flush_keys();
                 take_mouse();
             } else if (c == KEY_RESIZE) {
-                full_redraw_ = true;
-                if (have_shown_) show(shown_);
+                flush_keys();
+                resized();
             } else if (c > KEY_MAX) {
                 flush_keys();
                 // A key the terminal description defines beyond the standard set: by its
@@ -271,14 +286,29 @@ private:
                 codes.push_back(c);
             }
         }
+        hold_unfinished(codes);
         flush_keys();
     }
 
-    void push_key(int k) {
-        InputEvent e;
-        e.kind = InputEvent::key_press;
-        e.key = k;
-        pending_.push_back(e);
+    // Keeps back the start of a key whose rest has not come yet, for as long as the split
+    // window from when it was first kept; after that it is decoded as it stands.
+    void hold_unfinished(std::vector<int>& codes) {
+        size_t tail = unfinished_tail(codes);
+        auto now = Clock::now();
+        if (tail == 0 || tail > held_limit) {
+            holding_ = false;
+            return;
+        }
+        if (!holding_) {
+            holding_ = true;
+            held_since_ = now;
+        }
+        if (now - held_since_ >= std::chrono::milliseconds(split_window_ms)) {
+            holding_ = false;
+            return;
+        }
+        held_.assign(codes.end() - static_cast<long>(tail), codes.end());
+        codes.resize(codes.size() - tail);
     }
 
     void take_mouse() {
@@ -294,7 +324,7 @@ private:
             if (m.y < 0 || m.y >= 25 || m.x < 0 || m.x >= 80 || too_small_) continue;
             e.row = m.y;
             e.col = m.x;
-            pending_.push_back(e);
+            if (pending_.size() < waiting_limit) pending_.push_back(e);
         }
     }
 
@@ -328,18 +358,22 @@ private:
     }
 
     SCREEN* term_ = nullptr;
+    TerminalOutput output_;
     bool started_ = false;
     bool suspended_ = false;
     bool colour_ = false;
-    bool sixteen_ = false;
     bool linux_console_ = false;
     bool too_small_ = false;
-    bool full_redraw_ = true;
+    int notice_cols_ = -1;
+    int notice_lines_ = -1;
     bool have_shown_ = false;
-    Screen last_{};   // what the terminal shows
+    bool mouse_on_ = false;
+    bool mouse_before_suspend_ = false;
     Screen shown_{};  // what the kit asked for last
     std::deque<InputEvent> pending_;
-    std::chrono::steady_clock::time_point last_show_{};
+    std::vector<int> held_;  // the start of a split key sequence
+    bool holding_ = false;
+    Clock::time_point held_since_{};
 };
 
 TerminalBackend* watched = nullptr;
@@ -357,7 +391,7 @@ std::unique_ptr<Backend> make_terminal_backend() {
         std::fprintf(stderr, "Kelvo needs a terminal to run in.\n");
         return nullptr;
     }
-    if (!terminal_described()) {
+    if (!terminal_described() || !terminal_takes_ecma48()) {
         const char* term = std::getenv("TERM");
         std::fprintf(stderr, "Kelvo cannot use this terminal (TERM=%s).\n",
                      term != nullptr ? term : "");

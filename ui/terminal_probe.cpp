@@ -7,6 +7,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace ui {
 
 bool terminal_described() {
@@ -14,6 +16,21 @@ bool terminal_described() {
     if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
     del_curterm(cur_term);
     return true;
+}
+
+// The screen is written with ECMA-48's sequences; a terminal whose cursor positioning is not
+// that is not one of the terminals the program can draw on.
+bool terminal_takes_ecma48() {
+    int err = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    bool ecma48 = false;
+    if (cup != nullptr && cup != reinterpret_cast<const char*>(-1)) {
+        const char* moved = tiparm(cup, 4, 9);
+        ecma48 = moved != nullptr && std::strcmp(moved, "\033[5;10H") == 0;
+    }
+    del_curterm(cur_term);
+    return ecma48;
 }
 
 }  // namespace ui

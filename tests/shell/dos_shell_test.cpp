@@ -82,6 +82,9 @@ TEST_F(DosShellTest, WithoutCOMSPECTheShellSettingNamesTheInterpreter)
     Output o = run_shell_command({{}, keys({key::shift_f3}), keys({'x'}), quit()});
     EXPECT_STREQ(shell::comspec, "/bin/true");
     EXPECT_EQ(o.err, "");
+    // A POSIX shell is left with its own lower-case word; the message ends its line.
+    EXPECT_NE(o.out.find("\n\nType exit to return to Kelvo.\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("EXIT"), std::string::npos) << o.out;
 }
 
 TEST_F(DosShellTest, WithNeitherSettingTheProgramStillRuns)
