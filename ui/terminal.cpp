@@ -93,6 +93,8 @@ public:
         OutputSettings settings;
         settings.depth = colour_depth();
         settings.utf8 = locale_is_utf8();
+        const char* rep = tigetstr(const_cast<char*>("rep"));
+        settings.repeat = rep != nullptr && rep != reinterpret_cast<const char*>(-1);
         output_ = TerminalOutput(settings);
         colour_ = settings.depth != ColourDepth::mono;
         const char* term = std::getenv("TERM");

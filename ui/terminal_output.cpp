@@ -150,19 +150,34 @@ std::string TerminalOutput::frame(const Screen& screen) {
         cursor_row_ = cursor_col_ = 0;
     }
     for (int r = 0; r < 25; ++r) {
-        for (int c = 0; c < 80; ++c) {
+        int last = settings_.avoid_corner && r == 24 ? 78 : 79;
+        for (int c = 0; c <= last; ++c) {
             const Cell& cell = screen.cells[r][c];
             const Cell& old = shown_.cells[r][c];
             if (!all && cell.ch == old.ch && cell.attr == old.attr) continue;
-            if (settings_.avoid_corner && r == 24 && c == 79) continue;
             move_to(out, screen, r, c);
             set_sgr(out, sgr_of(cell.attr));
+            size_t before = out.size();
             put_glyph(out, cell.ch);
-            shown_.cells[r][c] = cell;
+            // The same cell again and again (a frame's line, a blanked row) is the glyph once
+            // and the count of its repeats, where the terminal can repeat and that is shorter.
+            int same = 0;
+            while (c + same + 1 <= last && screen.cells[r][c + same + 1].ch == cell.ch &&
+                   screen.cells[r][c + same + 1].attr == cell.attr)
+                ++same;
+            std::string repeat = "\033[" + std::to_string(same) + "b";
+            int written = 1;
+            if (settings_.repeat && same > 0 &&
+                (out.size() - before) * static_cast<size_t>(same) > repeat.size()) {
+                out += repeat;
+                written += same;
+            }
+            for (int k = 0; k < written; ++k) shown_.cells[r][c + k] = cell;
+            c += written - 1;
             if (c == 79)
                 cursor_row_ = cursor_col_ = -1;
             else
-                ++cursor_col_;
+                cursor_col_ = c + 1;
         }
     }
     valid_ = true;

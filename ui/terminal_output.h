@@ -24,6 +24,8 @@ struct OutputSettings {
     // A terminal that scrolls when its bottom-right cell is written (automatic margins without
     // the xterm delay) and is exactly 80 x 25: that cell is left alone.
     bool avoid_corner = false;
+    // The terminal repeats the last character written (ECMA-48's REP, CSI n b).
+    bool repeat = false;
 };
 
 class TerminalOutput {

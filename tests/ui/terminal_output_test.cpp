@@ -148,6 +148,24 @@ TEST(TerminalOutput, GlyphsBeyondAscii) {
     EXPECT_EQ(plain.frame(t), "\033[1;1H-|+#");
 }
 
+TEST(TerminalOutput, ARunOfOneCellIsRepeatedWhereTheTerminalCan) {
+    for (bool repeat : {false, true}) {
+        ui::OutputSettings settings;
+        settings.repeat = repeat;
+        TerminalOutput out(settings);
+        Screen s = blank();
+        out.frame(s);
+        for (int c = 10; c < 22; ++c) s.cells[3][c] = Cell{0xCD, 0x1F};
+        s.cells[3][22] = Cell{'x', 0x1F};
+        std::string line;
+        for (int c = 10; c < 22; ++c) line += "\u2550";
+        EXPECT_EQ(out.frame(s), "\033[4;11H\033[97;44m" +
+                                    (repeat ? std::string("\u2550\033[11b") : line) + "x")
+            << repeat;
+        EXPECT_EQ(out.frame(s), "");
+    }
+}
+
 TEST(TerminalOutput, TheLastCellIsLeftAloneWhereWritingItWouldScroll) {
     Screen s = blank();
     ui::OutputSettings settings;
