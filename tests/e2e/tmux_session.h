@@ -92,14 +92,27 @@ public:
     // how the program left the terminal.
     bool start(const std::string& dir = KELVO_TEMPLATES_DIR, const std::string& midi = "virtual")
     {
-        std::string command =
-            "cd " + sh_quote(dir) + " && env KELVO_MIDI=" + sh_quote(midi) +
-            " KELVO_INSTRUMENT_DIR=" + sh_quote(dir) +
-            " LANG=C.UTF-8 COMSPEC=/bin/sh PS1='dos> ' " + sh_quote(KELVO_BINARY) +
-            "; echo \"exit status $?\"; printf 'modes: '; "
-            "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo | "
-            "tr '\\n' ' '; echo; sleep 60";
-        return tmux("new-session -d -x 80 -y 25 " + sh_quote(command)) == 0;
+        return run(program_line(dir, midi) +
+                   "; echo \"exit status $?\"; printf 'modes: '; "
+                   "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo | "
+                   "tr '\\n' ' '; echo; sleep 60");
+    }
+
+    // The shell command line that starts the program in `dir`, its instrument reading the
+    // templates there, with the command interpreter given by `interpreter` (environment
+    // settings, COMSPEC or SHELL).
+    static std::string program_line(const std::string& dir, const std::string& midi = "virtual",
+                                    const std::string& interpreter = "COMSPEC=/bin/sh")
+    {
+        return "cd " + sh_quote(dir) + " && env KELVO_MIDI=" + sh_quote(midi) +
+               " KELVO_INSTRUMENT_DIR=" + sh_quote(dir) + " LANG=C.UTF-8 " + interpreter +
+               " PS1='dos> ' " + sh_quote(KELVO_BINARY);
+    }
+
+    // Runs a shell command line in the 80 x 25 pane.
+    bool run(const std::string& line) const
+    {
+        return tmux("new-session -d -x 80 -y 25 " + sh_quote(line)) == 0;
     }
 
     int tmux(const std::string& args) const
