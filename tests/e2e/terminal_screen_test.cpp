@@ -86,6 +86,22 @@ TEST_F(TerminalScreenTest, KeysWaitWhileTheWindowIsTooSmall)
     EXPECT_TRUE(term.stops_showing("this one is")) << term.screen();
 }
 
+// A key whose sequence a slow link delivers in two pieces, the second well after the time
+// that tells a lone Esc, is still the one key: F7's prompt, offering the name as it was.
+TEST_F(TerminalScreenTest, AKeySequenceSplitByASlowLinkIsOneKey)
+{
+    term.type("\x1b[1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    term.type("8~");
+    ASSERT_TRUE(term.shows("Template name [.TEM]:")) << term.screen();
+    EXPECT_EQ(prompt_offer("Template name [.TEM]:"), "*NONE") << term.screen();
+    term.keys("Escape");
+    ASSERT_TRUE(term.stops_showing("Template name")) << term.screen();
+    // A lone Esc is still Esc at once: the menu bar.
+    term.keys("Escape");
+    EXPECT_TRUE(term.shows("Librarian")) << term.screen();
+}
+
 // The interpreter from SHELL, a POSIX shell; before the program the pane shows a line of its
 // own that must be there again once the program has ended.
 class InterpreterScreenTest : public testing::Test {
