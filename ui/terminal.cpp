@@ -4,7 +4,6 @@
 // where the program is about to wait, so a key's whole repaint reaches the terminal at once.
 // A terminal smaller than 80 x 25 gets a notice instead of a garbled screen, and keys wait
 // until it is big enough again, so that nothing is done blind.
-#define NCURSES_WIDECHAR 1
 #include "ui/terminal.h"
 
 #include <langinfo.h>
