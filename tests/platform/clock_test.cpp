@@ -209,3 +209,26 @@ TEST(RealClock, AlarmIsDeliveredAtItsTime)
 }
 
 }  // namespace
+
+// The program shows its screen where a wait is about to sleep: once a wait that sleeps, not
+// for one whose deadline has passed already.
+int hook_calls = 0;
+void count_hook() { ++hook_calls; }
+
+TEST_F(Clock, TheWaitHookRunsWhereAWaitSleeps)
+{
+    hook_calls = 0;
+    pc::set_wait_hook(count_hook);
+    pc::wait_until(pc::now_us() + 1000);
+    EXPECT_EQ(hook_calls, 1);
+    pc::sleep_until(pc::now_us() + 1000);
+    EXPECT_EQ(hook_calls, 2);
+    pc::wait_until(pc::now_us());
+    pc::sleep_until(0);
+    EXPECT_EQ(hook_calls, 2);
+    pc::idle(-1, 5);
+    EXPECT_EQ(hook_calls, 3);
+    pc::set_wait_hook(nullptr);
+    pc::wait_until(pc::now_us() + 1000);
+    EXPECT_EQ(hook_calls, 3);
+}
