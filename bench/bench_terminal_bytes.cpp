@@ -10,7 +10,8 @@
 // where a cursor move is counted as the bytes of the absolute cursor position sequence to
 // its cell (ESC [ row ; col H, 6 to 8 bytes): one for each run of changed cells on a row,
 // one for placing the visible cursor at the end when it is not already there, and one for
-// showing or hiding it. The goal is bytes <= budget (ratio <= 1) for each measured key.
+// showing or hiding it. The goal is bytes <= budget (ratio <= 1) for each measured key. The
+// number of shows that wrote anything is given too: one a key, where the program waited.
 //
 //   bench_terminal_bytes [TERM]   (default xterm-256color)
 //
@@ -49,6 +50,7 @@ using Clock = std::chrono::steady_clock;
 // The figures of one show, as the child reports them: "cells moves move_bytes".
 struct Change {
     long cells = 0, moves = 0, move_bytes = 0;
+    long shows = 1;  // summed: the shows that had something to write
 };
 
 int position_bytes(int row, int col)
@@ -223,6 +225,7 @@ std::string settle(Session& s, Change& sum, int quiet_ms = 250, int limit_ms = 1
             sum.cells += c.cells;
             sum.moves += c.moves;
             sum.move_bytes += c.move_bytes;
+            sum.shows += c.shows;
         }
         s.reports_pending.erase(0, nl + 1);
     }
@@ -272,6 +275,7 @@ Row measured(Session& s, const std::string& name, const std::string& keys)
 {
     send(s, keys);
     Row row{name, 0, {}};
+    row.change.shows = 0;
     std::string out = settle(s, row.change);
     if (std::getenv("KELVO_BENCH_SHOW_BYTES") != nullptr)
         show_bytes(name, out);
@@ -363,16 +367,16 @@ int main(int argc, char** argv)
     std::printf("TERM=%s; budget = 2 x changed cells + cursor moves (each as its absolute "
                 "position sequence)\n\n",
                 term);
-    std::printf("%-28s %7s %7s %7s %7s %7s\n", "key", "bytes", "cells", "moves", "budget",
-                "ratio");
+    std::printf("%-28s %6s %7s %7s %7s %7s %7s\n", "key", "shows", "bytes", "cells", "moves",
+                "budget", "ratio");
     bool met = true;
     for (const Row& r : rows) {
         long budget = 2 * r.change.cells + r.change.move_bytes;
         double ratio = budget > 0 ? static_cast<double>(r.bytes) / static_cast<double>(budget)
                                   : (r.bytes == 0 ? 0.0 : 99.0);
         met = met && ratio <= 1.0;
-        std::printf("%-28s %7zu %7ld %7ld %7ld %7.2f\n", r.key.c_str(), r.bytes, r.change.cells,
-                    r.change.moves, budget, ratio);
+        std::printf("%-28s %6ld %7zu %7ld %7ld %7ld %7.2f\n", r.key.c_str(), r.change.shows,
+                    r.bytes, r.change.cells, r.change.moves, budget, ratio);
     }
     std::printf("\ngoal (every ratio <= 1): %s\n", met ? "met" : "not met");
     return 0;

@@ -159,15 +159,17 @@ std::string TerminalOutput::frame(const Screen& screen) {
             set_sgr(out, sgr_of(cell.attr));
             size_t before = out.size();
             put_glyph(out, cell.ch);
-            // The same cell again and again (a frame's line, a blanked row) is the glyph once
-            // and the count of its repeats, where the terminal can repeat and that is shorter.
+            // The same cell again and again (a blanked row) is the character once and the
+            // count of its repeats, where the terminal can repeat and that is shorter. Only an
+            // ASCII character: some terminals (tmux among them) repeat nothing else, and a
+            // frame's line would be left out.
             int same = 0;
             while (c + same + 1 <= last && screen.cells[r][c + same + 1].ch == cell.ch &&
                    screen.cells[r][c + same + 1].attr == cell.attr)
                 ++same;
             std::string repeat = "\033[" + std::to_string(same) + "b";
             int written = 1;
-            if (settings_.repeat && same > 0 &&
+            if (settings_.repeat && same > 0 && one_byte(cell.ch) &&
                 (out.size() - before) * static_cast<size_t>(same) > repeat.size()) {
                 out += repeat;
                 written += same;

@@ -148,21 +148,33 @@ TEST(TerminalOutput, GlyphsBeyondAscii) {
     EXPECT_EQ(plain.frame(t), "\033[1;1H-|+#");
 }
 
+// A run of one ASCII cell is the character and its repeat count where the terminal repeats;
+// a glyph beyond ASCII is written out, since not every terminal repeats those.
 TEST(TerminalOutput, ARunOfOneCellIsRepeatedWhereTheTerminalCan) {
-    for (bool repeat : {false, true}) {
+    struct Case {
+        const char* what;
+        bool repeat;
+        uint8_t ch;
+        std::string run;
+    };
+    std::string blanks(12, ' ');
+    std::string line;
+    for (int i = 0; i < 12; ++i) line += "\u2550";
+    const Case cases[] = {
+        {"blanks, no repeat", false, ' ', blanks},
+        {"blanks repeated", true, ' ', " \033[11b"},
+        {"a frame line is not", true, 0xCD, line},
+    };
+    for (const Case& c : cases) {
         ui::OutputSettings settings;
-        settings.repeat = repeat;
+        settings.repeat = c.repeat;
         TerminalOutput out(settings);
         Screen s = blank();
         out.frame(s);
-        for (int c = 10; c < 22; ++c) s.cells[3][c] = Cell{0xCD, 0x1F};
+        for (int col = 10; col < 22; ++col) s.cells[3][col] = Cell{c.ch, 0x1F};
         s.cells[3][22] = Cell{'x', 0x1F};
-        std::string line;
-        for (int c = 10; c < 22; ++c) line += "\u2550";
-        EXPECT_EQ(out.frame(s), "\033[4;11H\033[97;44m" +
-                                    (repeat ? std::string("\u2550\033[11b") : line) + "x")
-            << repeat;
-        EXPECT_EQ(out.frame(s), "");
+        EXPECT_EQ(out.frame(s), "\033[4;11H\033[97;44m" + c.run + "x") << c.what;
+        EXPECT_EQ(out.frame(s), "") << c.what;
     }
 }
 
