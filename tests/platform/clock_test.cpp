@@ -221,14 +221,12 @@ TEST_F(Clock, TheWaitHookRunsWhereAWaitSleeps)
     pc::set_wait_hook(count_hook);
     pc::wait_until(pc::now_us() + 1000);
     EXPECT_EQ(hook_calls, 1);
-    pc::sleep_until(pc::now_us() + 1000);
-    EXPECT_EQ(hook_calls, 2);
     pc::wait_until(pc::now_us());
-    pc::sleep_until(0);
-    EXPECT_EQ(hook_calls, 2);
+    pc::wait_until(0);
+    EXPECT_EQ(hook_calls, 1);
     pc::idle(-1, 5);
-    EXPECT_EQ(hook_calls, 3);
+    EXPECT_EQ(hook_calls, 2);
     pc::set_wait_hook(nullptr);
     pc::wait_until(pc::now_us() + 1000);
-    EXPECT_EQ(hook_calls, 3);
+    EXPECT_EQ(hook_calls, 2);
 }
