@@ -8,7 +8,9 @@
 
 #include <langinfo.h>
 #include <ncurses.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +58,65 @@ void emit(const std::string& bytes) {
     }
 }
 
+// A resize must wake a wait for keys, and the platform's waits go on after a signal that
+// brought no input. So the kit waits on an epoll descriptor that is readable when the
+// terminal has input and when a pipe has been written by the SIGWINCH handler, which then
+// hands the signal on to ncurses' own handler so that getch() reports the resize.
+int resize_pipe[2] = {-1, -1};
+struct sigaction curses_winch {};
+
+void on_resize(int sig) {
+    int saved = errno;
+    char note = 'r';
+    ssize_t ignored = ::write(resize_pipe[1], &note, 1);
+    (void)ignored;
+    if ((curses_winch.sa_flags & SA_SIGINFO) == 0 && curses_winch.sa_handler != SIG_DFL &&
+        curses_winch.sa_handler != SIG_IGN)
+        curses_winch.sa_handler(sig);
+    errno = saved;
+}
+
+// Made once for the life of the program: the handler may run at any time after.
+int input_waiter() {
+    static int waiter = [] {
+        if (pipe2(resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+        int fd = epoll_create1(EPOLL_CLOEXEC);
+        if (fd < 0) return -1;
+        epoll_event in{};
+        in.events = EPOLLIN;
+        in.data.fd = STDIN_FILENO;
+        epoll_event resize{};
+        resize.events = EPOLLIN;
+        resize.data.fd = resize_pipe[0];
+        if (epoll_ctl(fd, EPOLL_CTL_ADD, STDIN_FILENO, &in) != 0 ||
+            epoll_ctl(fd, EPOLL_CTL_ADD, resize_pipe[0], &resize) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }();
+    return waiter;
+}
+
+// After ncurses has put its handler in place at the start.
+void catch_resizes() {
+    static bool caught = false;
+    if (caught || input_waiter() < 0) return;
+    caught = true;
+    struct sigaction sa {};
+    sa.sa_handler = on_resize;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, &curses_winch);
+}
+
+void drain_resize_notes() {
+    char buf[64];
+    if (resize_pipe[0] < 0) return;
+    while (::read(resize_pipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
 ColourDepth colour_depth() {
     int colours = tigetnum(const_cast<char*>("colors"));
     const char* setaf = tigetstr(const_cast<char*>("setaf"));
@@ -100,6 +161,7 @@ public:
         linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
         // ncurses takes the screen (the alternate one, cleared) now, before anything of ours.
         refresh();
+        catch_resizes();
         note_size();
         note_screen_taken(true);
         watch_terminal(this);
@@ -146,7 +208,10 @@ public:
         return true;
     }
 
-    int input_fd() const override { return STDIN_FILENO; }
+    int input_fd() const override {
+        int waiter = input_waiter();
+        return waiter >= 0 ? waiter : STDIN_FILENO;
+    }
 
     // The start of a split sequence is held back; the kit looks again when its wait is over.
     int wait_cap_ms() const override {
@@ -252,6 +317,7 @@ private:
     }
 
     void read_burst() {
+        drain_resize_notes();  // getch() tells of the resize itself
         std::vector<int> codes = std::move(held_);
         held_.clear();
         auto flush_keys = [&] {
