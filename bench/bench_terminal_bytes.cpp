@@ -190,8 +190,10 @@ struct Session {
 };
 
 // Reads both sides until `quiet_ms` pass with nothing from either (at most `limit_ms`).
-// Returns the bytes the terminal got; adds the reported changes to `sum`.
-std::string settle(Session& s, Change& sum, int quiet_ms = 250, int limit_ms = 10'000)
+// Returns the bytes the terminal got; adds the reported changes to `sum`. The quiet time is
+// well above the silence of a receive while the instrument answers, so that a key's output
+// is never cut in two.
+std::string settle(Session& s, Change& sum, int quiet_ms = 700, int limit_ms = 10'000)
 {
     std::string out;
     auto start = Clock::now();
@@ -238,20 +240,6 @@ void send(const Session& s, const std::string& keys)
     (void)ignored;
 }
 
-// A key that only leads to the keys measured: sent, and its output awaited and dropped.
-bool step(Session& s, const std::string& keys, const std::string& expect)
-{
-    send(s, keys);
-    Change ignored;
-    std::string out = settle(s, ignored);
-    if (!expect.empty() && out.find(expect) == std::string::npos) {
-        std::fprintf(stderr, "after %s expected \"%s\" on the terminal; it did not come\n",
-                     keys == "\r" ? "Enter" : "a key", expect.c_str());
-        return false;
-    }
-    return true;
-}
-
 // The bytes as text, Esc as \e, for a reader looking for what could be shorter.
 void show_bytes(const std::string& name, const std::string& out)
 {
@@ -263,6 +251,23 @@ void show_bytes(const std::string& name, const std::string& out)
             std::fputc(ch, stderr);
     }
     std::fputc('\n', stderr);
+}
+
+// A key that only leads to the keys measured: sent, and its output awaited and dropped.
+bool step(Session& s, const std::string& keys, const std::string& expect)
+{
+    send(s, keys);
+    Change ignored;
+    std::string out = settle(s, ignored);
+    for (int i = 0; i < 10 && !expect.empty() && out.find(expect) == std::string::npos; ++i)
+        out += settle(s, ignored);
+    if (!expect.empty() && out.find(expect) == std::string::npos) {
+        std::fprintf(stderr, "after %s expected \"%s\" on the terminal; it did not come\n",
+                     keys == "\r" ? "Enter" : "a key", expect.c_str());
+        show_bytes("what came instead", out);
+        return false;
+    }
+    return true;
 }
 
 struct Row {
