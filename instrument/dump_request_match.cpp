@@ -3,26 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "instrument/layout_codes.h"
 #include "patch/sysex_arith.h"
 
 namespace instrument {
 
 namespace {
-
-bool code_is(const char (&dt)[3], const char* code)
-{
-    return dt[0] == code[0] && dt[1] == code[1] && dt[2] == '\0';
-}
-
-bool is_prompted(const dump_req_struct& d) { return !code_is(d.dt, "CO") && !code_is(d.dt, "CS"); }
-
-// An entry that puts a prompted value in the message: "HX" or "HR" of one or two bytes.
-bool writes_value(const dump_req_struct& d)
-{
-    return (code_is(d.dt, "HX") || code_is(d.dt, "HR")) && (d.dl == 1 || d.dl == 2);
-}
-
-bool inside(int offset, int count, int n) { return offset >= 0 && offset + count <= n; }
 
 void write_value(const dump_req_struct& d, int16_t value, uint8_t* buf, int n)
 {
@@ -42,12 +28,7 @@ void write_value(const dump_req_struct& d, int16_t value, uint8_t* buf, int n)
 
 int16_t read_value(const dump_req_struct& d, const uint8_t* msg, int n)
 {
-    if (!inside(d.dof, d.dl, n))
-        return 0;
-    if (d.dl == 1)
-        return static_cast<int8_t>(msg[d.dof]);
-    bool reverse = d.dt[1] == 'R';
-    return sysex::join14(msg[d.dof + (reverse ? 1 : 0)], msg[d.dof + (reverse ? 0 : 1)]);
+    return inside(d.dof, d.dl, n) ? read_number(msg, d.dof, d.dl, d.dt[1]) : 0;
 }
 
 BankKey decode_key(const template_struct& t, const uint8_t* msg, int n, bool adjusted)

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "instrument/dump_request_match.h"
+#include "instrument/layout_codes.h"
 #include "instrument/module_pointers.h"
 #include "instrument/patch_key.h"
 #include "patch/sysex_arith.h"
@@ -17,18 +18,6 @@ namespace {
 
 // Rounds of new values for fields whose bytes came out above 7 bits before they are masked.
 constexpr int reroll_rounds = 4;
-
-bool code_is(const char (&rt)[3], const char* code)
-{
-    return rt[0] == code[0] && rt[1] == code[1] && rt[2] == '\0';
-}
-
-bool is_number_entry(const record_field_struct& e)
-{
-    return (code_is(e.rt, "HX") || code_is(e.rt, "HR")) && (e.rl == 1 || e.rl == 2);
-}
-
-bool inside(int offset, int count, int n) { return offset >= 0 && offset + count <= n; }
 
 // splitmix64: small, fast and the same on every machine.
 struct Generator {

@@ -2,28 +2,12 @@
 
 #include <algorithm>
 
+#include "instrument/layout_codes.h"
 #include "patch/sysex_arith.h"
 
 namespace instrument {
 
 namespace {
-
-bool code_is(const char (&code)[3], const char* want)
-{
-    return code[0] == want[0] && code[1] == want[1] && code[2] == '\0';
-}
-
-bool is_number_entry(const record_field_struct& e)
-{
-    return (code_is(e.rt, "HX") || code_is(e.rt, "HR")) && (e.rl == 1 || e.rl == 2);
-}
-
-bool is_prompted(const dump_req_struct& d) { return !code_is(d.dt, "CO") && !code_is(d.dt, "CS"); }
-
-bool inside(int offset, int count, int n)
-{
-    return offset >= 0 && count >= 0 && offset + count <= n;
-}
 
 // How many image bytes a layout entry writes.
 int entry_width(const template_struct& t, const record_field_struct& e)
@@ -38,16 +22,6 @@ int entry_width(const template_struct& t, const record_field_struct& e)
         return 0;
     int characters = std::clamp<int>(t.fsa[e.rd1].fl, 0, max_field_length);
     return e.rt[1] == '2' ? 2 * characters : characters;
-}
-
-// One or two 7-bit bytes as the codec reads them: a single byte signed, a pair as 14 bits,
-// most significant first unless the code's second letter is R.
-int16_t read_number(const uint8_t* msg, int offset, int width, char order)
-{
-    if (width == 1)
-        return static_cast<int8_t>(msg[offset]);
-    bool reverse = order == 'R';
-    return sysex::join14(msg[offset + (reverse ? 1 : 0)], msg[offset + (reverse ? 0 : 1)]);
 }
 
 // The layout's number at `offset` whose bytes the store writes last, so the one the byte keeps.
@@ -67,8 +41,7 @@ const record_field_struct* number_at(const template_struct& t, int offset, int n
 bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const uint8_t* msg,
                      int n, const std::set<int>& covered, int16_t& answer)
 {
-    bool writes = (code_is(d.dt, "HX") || code_is(d.dt, "HR")) && (d.dl == 1 || d.dl == 2);
-    if (!writes || d.dof < 1 || !inside(d.dof, d.dl, n - 1))
+    if (!writes_value(d) || d.dof < 1 || !inside(d.dof, d.dl, n - 1))
         return false;
     if (!inside(d.dof, d.dl, t.dump_req_lng))
         return false;  // the editor writes no answer outside its request
