@@ -157,22 +157,22 @@ std::string TerminalOutput::frame(const Screen& screen) {
             if (!all && cell.ch == old.ch && cell.attr == old.attr) continue;
             move_to(out, screen, r, c);
             set_sgr(out, sgr_of(cell.attr));
-            size_t before = out.size();
             put_glyph(out, cell.ch);
             // The same cell again and again (a blanked row) is the character once and the
             // count of its repeats, where the terminal can repeat and that is shorter. Only an
             // ASCII character: some terminals (tmux among them) repeat nothing else, and a
             // frame's line would be left out.
-            int same = 0;
-            while (c + same + 1 <= last && screen.cells[r][c + same + 1].ch == cell.ch &&
-                   screen.cells[r][c + same + 1].attr == cell.attr)
-                ++same;
-            std::string repeat = "\033[" + std::to_string(same) + "b";
             int written = 1;
-            if (settings_.repeat && same > 0 && one_byte(cell.ch) &&
-                (out.size() - before) * static_cast<size_t>(same) > repeat.size()) {
-                out += repeat;
-                written += same;
+            if (settings_.repeat && one_byte(cell.ch)) {
+                int same = 0;
+                while (c + same + 1 <= last && screen.cells[r][c + same + 1].ch == cell.ch &&
+                       screen.cells[r][c + same + 1].attr == cell.attr)
+                    ++same;
+                std::string repeat = "\033[" + std::to_string(same) + "b";
+                if (static_cast<size_t>(same) > repeat.size()) {  // the glyph was one byte
+                    out += repeat;
+                    written += same;
+                }
             }
             for (int k = 0; k < written; ++k) shown_.cells[r][c + k] = cell;
             c += written - 1;
