@@ -25,9 +25,13 @@ protected:
         if (!std::filesystem::exists(KELVO_BINARY))
             GTEST_SKIP() << "the program is not built";
         ASSERT_TRUE(dir.ready());
-        ASSERT_TRUE(term.start(dir.path().string(), midi_));
+        ASSERT_TRUE(launch());
         ASSERT_TRUE(term.shows("Kelvo 2.00 - Generic File Editor")) << term.screen();
     }
+
+    // Starts the program in the pane. A test that needs other shell words around it (a limit
+    // set before, what the pane shows before or after) starts it its own way.
+    virtual bool launch() { return term.start(dir.path().string(), midi_); }
 
     std::filesystem::path file(const std::string& name) const { return dir.file(name); }
 

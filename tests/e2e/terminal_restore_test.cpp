@@ -47,24 +47,26 @@ const Ending endings[] = {
     {"SIGSTKFLT", SIGSTKFLT, true}, {"SIGRTMIN", -1, true}, {"SIGXFSZ", SIGXFSZ, false},
 };
 
-class TerminalRestoreTest : public testing::TestWithParam<Ending> {
+class TerminalRestoreTest : public EditorTest, public testing::WithParamInterface<Ending> {
 protected:
-    void SetUp() override
+    // The program is started by a shell that tells its process number and then becomes it;
+    // the pane's shell notes the terminal's modes before and after.
+    bool launch() override
     {
-        if (!have_tmux())
-            GTEST_SKIP() << "tmux is not installed";
-        if (!std::filesystem::exists(KELVO_BINARY))
-            GTEST_SKIP() << "the program is not built";
-        // The program is started by a shell that tells its process number and then becomes
-        // it; the pane's shell notes the terminal's modes before and after.
         const std::string d = dir.path().string();
         std::string line = "cd " + sh_quote(d) + " && stty -g > before; ulimit -c 0; " +
                            "env KELVO_MIDI=virtual KELVO_INSTRUMENT_DIR=" + sh_quote(d) +
                            " LANG=C.UTF-8 COMSPEC=/bin/sh sh -c 'echo $$ > pid; exec \"$0\"' " +
                            sh_quote(KELVO_BINARY) +
                            "; stty -g > after; echo program ended; sleep 60";
-        ASSERT_TRUE(term.run(line));
-        ASSERT_TRUE(term.shows("Kelvo 2.00 - Generic File Editor")) << term.screen();
+        return term.run(line);
+    }
+
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // With the mouse on and the cursor hidden, as at any time in the editor.
         ASSERT_EQ(term.format("#{alternate_on}"), "1");
         ASSERT_TRUE(term.wait_for([&] { return !first_line(dir.file("pid")).empty(); }));
@@ -78,8 +80,6 @@ protected:
         term.keys("Enter");
     }
 
-    WorkDir dir;
-    Terminal term;
     int pid = 0;
 };
 
@@ -114,37 +114,21 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalRestoreTest, testing::ValuesIn(endings
 
 // Under a file size limit of 0 a save cannot write a byte; the write fails instead of the
 // program being killed, and the user is told.
-class FileSizeLimitTest : public testing::Test {
+class FileSizeLimitTest : public EditorTest {
 protected:
-    void SetUp() override
+    bool launch() override
     {
-        if (!have_tmux())
-            GTEST_SKIP() << "tmux is not installed";
-        if (!std::filesystem::exists(KELVO_BINARY))
-            GTEST_SKIP() << "the program is not built";
         dir.write("EXAMPLE.SYN", example_patch("Brass", 1, 64));
-        ASSERT_TRUE(term.run("ulimit -f 0; " + Terminal::program_line(dir.path().string()) +
-                             "; echo \"exit status $?\"; sleep 60"));
-        ASSERT_TRUE(term.shows("Kelvo 2.00 - Generic File Editor")) << term.screen();
+        return term.run("ulimit -f 0; " + Terminal::program_line(dir.path().string()) +
+                        "; echo \"exit status $?\"; sleep 60");
     }
-
-    WorkDir dir;
-    Terminal term;
 };
 
 TEST_F(FileSizeLimitTest, ASaveSaysItCouldNotWrite)
 {
-    term.keys("F7");
-    ASSERT_TRUE(term.shows("Template name [.TEM]:")) << term.screen();
-    term.type("example");
-    term.keys("Enter");
-    ASSERT_TRUE(term.shows("Press any key to return.")) << term.screen();
-    term.keys("Enter");
-    ASSERT_TRUE(term.shows("Template: EXAMPLE.TEM")) << term.screen();
+    load_template("example", "EXAMPLE.TEM");
     term.keys("F9");
-    ASSERT_TRUE(term.shows("Patch name [.SYN]:")) << term.screen();
-    term.type("example");
-    term.keys("Enter");
+    answer_prompt("Patch name [.SYN]:", "example");
     ASSERT_TRUE(term.shows("File: EXAMPLE.SYN")) << term.screen();
 
     term.keys("S-F10");

@@ -104,23 +104,14 @@ TEST_F(TerminalScreenTest, AKeySequenceSplitByASlowLinkIsOneKey)
 
 // The interpreter from SHELL, a POSIX shell; before the program the pane shows a line of its
 // own that must be there again once the program has ended.
-class InterpreterScreenTest : public testing::Test {
+class InterpreterScreenTest : public EditorTest {
 protected:
-    void SetUp() override
+    bool launch() override
     {
-        if (!have_tmux())
-            GTEST_SKIP() << "tmux is not installed";
-        if (!std::filesystem::exists(KELVO_BINARY))
-            GTEST_SKIP() << "the program is not built";
-        ASSERT_TRUE(term.run("printf 'before the editor\\n'; unset COMSPEC; " +
-                             Terminal::program_line(dir.path().string(), "virtual",
-                                                    "SHELL=/bin/sh") +
-                             "; echo program ended; sleep 60"));
-        ASSERT_TRUE(term.shows("Kelvo 2.00 - Generic File Editor")) << term.screen();
+        return term.run("printf 'before the editor\\n'; unset COMSPEC; " +
+                        Terminal::program_line(dir.path().string(), "virtual", "SHELL=/bin/sh") +
+                        "; echo program ended; sleep 60");
     }
-
-    WorkDir dir;
-    Terminal term;
 };
 
 TEST_F(InterpreterScreenTest, ACleanScreenAndBackToTheEditorAsItWas)
