@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 
 namespace kelvo_e2e {
@@ -59,9 +60,8 @@ class WorkDir : public kelvo_test::TempDir {
 public:
     WorkDir() : TempDir("kelvo_e2e")
     {
-        for (const auto& e : std::filesystem::directory_iterator(KELVO_TEMPLATES_DIR))
-            if (e.is_regular_file() && e.path().extension() == ".TEM")
-                std::filesystem::copy_file(e.path(), file(e.path().filename()));
+        for (const std::string& name : kelvo_test::shipped_template_names())
+            std::filesystem::copy_file(kelvo_test::shipped_template(name), file(name));
     }
 };
 

@@ -273,15 +273,13 @@ TEST_F(InstrumentTemplate, Dx7HasEveryVoiceParameter)
 
 TEST_F(InstrumentTemplate, LinesFitTheLoader)
 {
-    for (const auto& e : std::filesystem::directory_iterator(KELVO_TEMPLATES_DIR)) {
-        if (e.path().extension() != ".TEM")
-            continue;  // a patch saved beside the templates is no template
-        std::ifstream in(e.path());
+    for (const std::string& name : kelvo_test::shipped_template_names()) {
+        std::ifstream in(kelvo_test::shipped_template(name));
         std::string line;
         int n = 0;
         while (std::getline(in, line)) {
             ++n;
-            EXPECT_LE(line.size(), 98u) << e.path().filename() << " line " << n;
+            EXPECT_LE(line.size(), 98u) << name << " line " << n;
         }
     }
 }

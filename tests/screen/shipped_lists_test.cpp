@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 
 #include "screen_test.h"
 #include "template/template.h"
+#include "tests/support/shipped_templates.h"
 
 namespace {
 
@@ -16,16 +16,6 @@ struct Cell {
     uint8_t ch, attr;
     bool operator==(const Cell&) const = default;
 };
-
-std::vector<std::string> shipped_template_names()
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(KELVO_TEMPLATES_DIR))
-        if (e.path().extension() == ".TEM")
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class ShippedListsTest : public ScreenTest, public ::testing::WithParamInterface<std::string> {
 protected:
@@ -121,7 +111,7 @@ TEST_P(ShippedListsTest, EveryListLeavesItsFieldInSight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, ShippedListsTest,
-                         ::testing::ValuesIn(shipped_template_names()),
+                         ::testing::ValuesIn(kelvo_test::shipped_template_names()),
                          [](const ::testing::TestParamInfo<std::string>& param_info) {
                              std::string name = param_info.param;
                              return name.substr(0, name.find('.'));
