@@ -1,7 +1,7 @@
 // A real MIDI port at the far end of the card's cable: a raw MIDI device node, a serial line, a
-// FIFO or a pseudo-terminal, whose bytes are the cable's bytes both ways. Bytes are written as
-// the card delivers them and read when the card takes them; the descriptor wakes a wait only
-// while the port would read it.
+// FIFO or a pseudo-terminal, whose bytes are the cable's bytes both ways. The bytes the card
+// delivers in one advance are written together when it has done, and bytes are read when the
+// card takes them; the descriptor wakes a wait only while the port would read it.
 #pragma once
 
 #include <termios.h>

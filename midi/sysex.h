@@ -10,8 +10,9 @@
 int open_mcc(int port);
 // False when the user cancelled it (the failure is then kM_cancelled).
 bool sysex_send(const uint8_t* buffer, int16_t length);
-// Collects a reply from its 0xF0 up to and including its 0xF7 into at most `capacity` bytes. On success the
-// count is written to `length`; on failure it is not, and what came stays in the buffer.
+// Collects a reply from its 0xF0 up to and including its 0xF7 into at most `capacity` bytes.
+// On success the count is written to `length`; on failure it is not, and what came stays in
+// the buffer.
 int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length);
 // Both refuse a message with a byte of 0x80 or above between its first and its last byte
 // before the card is touched: nothing is sent and the failure is kM_uncarriable.
