@@ -3,6 +3,11 @@
 #include "midi/midi.h"
 #include "ui/kit.h"
 
+namespace {
+
+// The MIDI module's cancel check (see kM_cancel_check): 1 when Esc was pressed, and takes it;
+// 0 when no key came; -1 when another key waits, which stays for the commands after the
+// transfer and holds back a later Esc behind it.
 int escape_pressed()
 {
     int key = vKeyCheck();
@@ -13,6 +18,8 @@ int escape_pressed()
     vKeyRead();
     return 1;
 }
+
+}  // namespace
 
 EscapeCancels::EscapeCancels() { kM_set_cancel_check(escape_pressed); }
 EscapeCancels::~EscapeCancels() { kM_set_cancel_check(nullptr); }
