@@ -458,7 +458,7 @@ std::unique_ptr<Backend> make_terminal_backend() {
         std::fprintf(stderr, "Kelvo needs a terminal to run in.\n");
         return nullptr;
     }
-    if (!terminal_described() || !terminal_takes_ecma48()) {
+    if (!terminal_usable()) {
         const char* term = std::getenv("TERM");
         std::fprintf(stderr, "Kelvo cannot use this terminal (TERM=%s).\n",
                      term != nullptr ? term : "");

@@ -11,16 +11,9 @@
 
 namespace ui {
 
-bool terminal_described() {
-    int err = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
-    del_curterm(cur_term);
-    return true;
-}
-
 // The screen is written with ECMA-48's sequences; a terminal whose cursor positioning is not
 // that is not one of the terminals the program can draw on.
-bool terminal_takes_ecma48() {
+bool terminal_usable() {
     int err = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
     const char* cup = tigetstr(const_cast<char*>("cup"));

@@ -15,10 +15,9 @@ void install_terminal_restore();
 // Whether the full screen is up (raw mode, the alternate screen, maybe mouse reports), so
 // that a signal must undo it.
 void note_screen_taken(bool taken);
-// Whether the terminal database describes the terminal that TERM names.
-bool terminal_described();
-// Whether that terminal positions its cursor with ECMA-48's sequence, as the screen is written.
-bool terminal_takes_ecma48();
+// Whether the terminal database describes the terminal that TERM names, and that terminal
+// positions its cursor with ECMA-48's sequence, as the screen is written.
+bool terminal_usable();
 // One key from standard input in non-canonical mode without echo; the rest of an escape
 // sequence is swallowed. 27 when standard input is not a terminal.
 int read_key_no_echo();
