@@ -3,14 +3,13 @@
 // double of the instrument, under the virtual clock.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <string>
 #include <vector>
 
 #include "midi/midi.h"
 #include "midi/sysex.h"
 #include "platform/pc.h"
 #include "tests/midi/double_on_card.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -69,13 +68,7 @@ TEST_P(Carriable, TheDumpRequestGoesOutWholeOrNotAtAll)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, Carriable, ::testing::ValuesIn(message_cases),
-                         [](const ::testing::TestParamInfo<MessageCase>& param_info) {
-                             std::string name;
-                             for (const char* c = param_info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         kelvo_test::NamedByWhat());
 
 // The patch is refused before the card is looked for, so a patch that MIDI cannot carry says
 // so whether or not there is a card.
