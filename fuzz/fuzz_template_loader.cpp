@@ -1,9 +1,7 @@
 // Whatever bytes a template file holds, the loader must neither crash, hang, touch memory
-// outside its buffers nor leak: each input is written to a file, loaded without a window, and
-// given back, once as it comes and once more with one of its allocations refused.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// outside its buffers nor leak: each input is loaded without a window from an in-memory file
+// (the loader reads it exactly as it reads a file on disk, two passes with a rewind between),
+// and given back, once as it comes and once more with one of its allocations refused.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,25 +9,6 @@
 
 #include "template/template.h"
 #include "template/template_alloc.h"
-
-static char file_name[name_size];  // "/tmp/KFxxxxxx/F.TEM": an upper-case name opens as is
-static char dir_name[name_size];
-
-static void remove_files()
-{
-    std::remove(file_name);
-    rmdir(dir_name);
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    std::snprintf(dir_name, sizeof dir_name, "/tmp/KF%06X",
-                  static_cast<unsigned>(getpid()) & 0xFFFFFFu);
-    mkdir(dir_name, 0700);
-    std::snprintf(file_name, sizeof file_name, "%s/F.TEM", dir_name);
-    std::atexit(remove_files);
-    return 0;
-}
 
 static void check(bool ok)
 {
@@ -58,14 +37,18 @@ static void check_record(const template_struct& t)
             check(std::strlen(t.dsa[i].dp) < text_size);
 }
 
-static int load_once(size_t size, long fail_at)
+static int load_once(const uint8_t* data, size_t size, long fail_at)
 {
+    // A read-only memory file never writes to its buffer.
+    FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");
+    if (file == nullptr)
+        std::abort();
     template_struct t;
     std::memset(&t, 0, sizeof t);
-    std::strcpy(t.template_file_name, file_name);
     template_alloc_fail_at(fail_at);
-    int loaded = kT_load_template_quiet(&t, nullptr, size % 2 == 0);
+    int loaded = kT_load_template_stream(&t, file, nullptr, size % 2 == 0);
     long allocations = template_alloc_count();
+    std::fclose(file);
     if (loaded) {
         check_record(t);
         kT_free_template(&t);
@@ -77,18 +60,12 @@ static int load_once(size_t size, long fail_at)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(file_name, "wb");
-    if (f == nullptr)
-        return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    int allocations = load_once(size, 0);
+    int allocations = load_once(data, size, 0);
     if (allocations > 0) {
         uint32_t h = 2166136261u;
         for (size_t i = 0; i < size; i++)
             h = (h ^ data[i]) * 16777619u;
-        load_once(size, static_cast<long>(h % static_cast<uint32_t>(allocations)) + 1);
+        load_once(data, size, static_cast<long>(h % static_cast<uint32_t>(allocations)) + 1);
     }
     return 0;
 }

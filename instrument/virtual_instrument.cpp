@@ -27,6 +27,26 @@ VirtualInstrument::VirtualInstrument(const std::vector<std::string>& directories
     }
 }
 
+void VirtualInstrument::clear_memory()
+{
+    for (auto& t : templates_) {
+        t->kept.clear();
+        t->asked = false;
+        t->last_key.clear();
+    }
+    in_exclusive_ = false;
+    exclusive_too_long_ = false;
+    exclusive_.clear();
+    out_ = MidiSender{};
+    last_asked_ = nullptr;
+    received_.clear();
+    requests_answered_ = 0;
+    patches_kept_ = 0;
+    bad_checksums_ = 0;
+    messages_ignored_ = 0;
+    phrases_started_ = 0;
+}
+
 std::vector<std::string> VirtualInstrument::template_names() const
 {
     std::vector<std::string> names;

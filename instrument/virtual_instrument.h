@@ -37,6 +37,10 @@ public:
     bool take(uint64_t t_us, uint8_t& byte) override;
     uint64_t next_byte_us() const override;
 
+    // Back to how it was when it started, its templates kept: no patch it was sent, nothing
+    // asked, nothing on its way out, nothing counted.
+    void clear_memory();
+
     // What tests read.
     bool directory_read() const { return directory_read_; }
     const std::vector<std::string>& refused_templates() const { return refused_; }

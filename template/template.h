@@ -1,6 +1,8 @@
 // The template module: initialising the record, loading a template file into it, releasing it.
 #pragma once
 
+#include <cstdio>
+
 #include "template/template_struct.h"
 
 extern const video_struct default_mono_attributes;
@@ -21,5 +23,10 @@ int kT_load_template(template_struct* tp);
 // `display_class` stands for the kit's display class (0 monochrome, else colour).
 int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
                            int display_class);
+
+// The same load from a file the caller has opened at its start (an in-memory file, say) and
+// closes itself; the record's file name is not used.
+int kT_load_template_stream(template_struct* tp, FILE* file,
+                            void (*progress)(const char* line), int display_class);
 
 void kT_free_template(template_struct* tp);

@@ -403,19 +403,36 @@ static int loadtemplate()
     return 1;
 }
 
-int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
-                           int display)
+static void begin_load(template_struct* tp, void (*progress)(const char* line), int display)
 {
     template_ptr = tp;
     progress_line = progress;
     display_class = display;
     storage_failed = false;
     tp->template_loaded = 0;
+}
+
+int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
+                           int display)
+{
+    begin_load(tp, progress, display);
     if (opentemplate()) {
         if (alloctemplate() && loadtemplate())
             tp->template_loaded = 1;
         closetemplate();
     }
+    progress_line = nullptr;
+    return tp->template_loaded;
+}
+
+int kT_load_template_stream(template_struct* tp, FILE* file,
+                            void (*progress)(const char* line), int display)
+{
+    begin_load(tp, progress, display);
+    template_file = file;
+    if (file != nullptr && alloctemplate() && loadtemplate())
+        tp->template_loaded = 1;
+    template_file = nullptr;
     progress_line = nullptr;
     return tp->template_loaded;
 }

@@ -37,6 +37,12 @@ bool read_template_line(FILE* file, char line[temdata_size])
     int n = 0;
     while (n < max_line_read) {
         int c = getc_unlocked(file);
+        if (c > 0x1A) {
+            // No character above Ctrl-Z ends a line or the file: most of a template is plain
+            // text, which needs none of the tests below.
+            line[n++] = static_cast<char>(c);
+            continue;
+        }
         if (c == EOF)
             break;
         if (c == 0x1A) {

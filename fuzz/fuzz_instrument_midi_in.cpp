@@ -1,0 +1,211 @@
+// The built-in instrument's MIDI IN, built to the shipped templates. The input is a list of
+// steps: raw bytes, a dump request composed for a template with values from the input, a
+// patch sent back after some of its bytes were changed, or a pause. Whatever comes, the
+// instrument answers a request that one of its templates makes with one patch that fits that
+// template, stays quiet after one that none makes, and gives back a patch it was sent for the
+// request that patch answers.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "instrument/dump_request_match.h"
+#include "instrument/patch_bank.h"
+#include "instrument/virtual_instrument.h"
+
+namespace {
+
+using fuzz::check;
+using instrument::compose_dump_request;
+using instrument::fit_patch;
+using instrument::InstrumentTemplate;
+using instrument::match_dump_request;
+using bytes = std::vector<uint8_t>;
+
+constexpr uint64_t byte_us = 320;  // one byte on the wire
+
+struct session {
+    instrument::VirtualInstrument& synth;
+    std::vector<const InstrumentTemplate*> templates;
+    uint64_t now = 0;
+    // The last request a template answered, and its answer.
+    const InstrumentTemplate* asked = nullptr;
+    bytes request;
+    bytes answer;
+
+    void send(const bytes& message)
+    {
+        for (uint8_t b : message) {
+            now += byte_us;
+            synth.deliver(b, now);
+        }
+    }
+    // Everything the instrument has on its way out, whenever it was due; the System Exclusive
+    // messages among it.
+    std::vector<bytes> drain()
+    {
+        std::vector<bytes> exclusives;
+        bytes current;
+        bool inside = false;
+        uint8_t b;
+        while (synth.take(UINT64_MAX / 2, b)) {
+            if (b == 0xF0) {
+                inside = true;
+                current.assign(1, b);
+            } else if (inside && b < 0xF8) {
+                current.push_back(b);
+                if (b == 0xF7 || b >= 0x80) {
+                    check(b == 0xF7);  // nothing else ever stands inside a patch it sends
+                    exclusives.push_back(current);
+                    inside = false;
+                }
+            }
+        }
+        check(!inside);
+        return exclusives;
+    }
+    // A request among raw bytes that a template answered is the one a patch sent back is
+    // kept for now.
+    void forget_if_answered()
+    {
+        if (!drain().empty())
+            asked = nullptr;
+    }
+    // The template whose request this is: the first in order that makes it.
+    const InstrumentTemplate* maker(const bytes& message) const
+    {
+        for (const InstrumentTemplate* t : templates) {
+            instrument::BankKey key;
+            if (match_dump_request(t->record, message.data(), static_cast<int>(message.size()),
+                                   key))
+                return t;
+        }
+        return nullptr;
+    }
+    int fitting(const bytes& patch) const
+    {
+        int n = 0;
+        for (const InstrumentTemplate* t : templates)
+            n += fit_patch(t->record, patch.data(), static_cast<int>(patch.size())) ==
+                 instrument::PatchFit::good;
+        return n;
+    }
+};
+
+// Offsets of the image that nothing of the template fixes: no constant or checksum, no byte a
+// request entry stands at, not the first or the last.
+std::vector<int> free_offsets(const template_struct& r)
+{
+    std::set<int> fixed = {0, r.patch_lng - 1};
+    for (int i = 1; i <= r.rcnt; ++i) {
+        const record_field_struct& e = r.rsa[i];
+        if ((e.rt[0] == 'C' && (e.rt[1] == 'O' || e.rt[1] == 'S')))
+            fixed.insert(e.ro);
+    }
+    for (int i = 1; i <= r.dcnt; ++i)
+        for (int k = 0; k < 2; ++k)
+            fixed.insert(r.dsa[i].dof + k);
+    std::vector<int> out;
+    for (int off = 0; off < r.patch_lng; ++off)
+        if (fixed.count(off) == 0)
+            out.push_back(off);
+    return out;
+}
+
+void ask(session& s, fuzz::reader& in)
+{
+    const InstrumentTemplate* t = s.templates[in.byte() % s.templates.size()];
+    const template_struct& r = t->record;
+    if (r.dump_req_ptr == nullptr || r.dump_req_lng <= 0)
+        return;
+    instrument::BankKey key;
+    for (int i = 0; i < instrument::prompted_entries(r); ++i) {
+        uint8_t how = in.byte();
+        key.push_back(how < 200 ? static_cast<int16_t>(how & 0x1F) : in.word());
+    }
+    bytes message(r.dump_req_ptr, r.dump_req_ptr + r.dump_req_lng);
+    compose_dump_request(r, key, true, message.data(), r.dump_req_lng);
+    s.drain();
+    s.send(message);
+    std::vector<bytes> replies = s.drain();
+    // A value that makes a byte of 0x80 or more is no longer one message on the cable.
+    for (size_t i = 1; i + 1 < message.size(); ++i)
+        if (message[i] >= 0x80)
+            return;
+    const InstrumentTemplate* expected = s.maker(message);
+    if (expected == nullptr) {
+        check(replies.empty());
+        return;
+    }
+    check(replies.size() == 1);
+    const bytes& patch = replies[0];
+    check(fit_patch(expected->record, patch.data(), static_cast<int>(patch.size())) ==
+          instrument::PatchFit::good);
+    s.asked = expected;
+    s.request = message;
+    s.answer = patch;
+}
+
+void send_back(session& s, fuzz::reader& in)
+{
+    if (s.asked == nullptr)
+        return;
+    const template_struct& r = s.asked->record;
+    bytes patch = s.answer;
+    std::vector<int> offsets = free_offsets(r);
+    int changes = in.byte() % 5;
+    for (int i = 0; i < changes && !offsets.empty(); ++i) {
+        int off = offsets[in.word() % offsets.size()];
+        patch[static_cast<size_t>(off)] = in.byte() & 0x7F;
+    }
+    instrument::write_checksums(r, patch.data(), static_cast<int>(patch.size()));
+    s.drain();
+    s.send(patch);
+    // Taken as a patch of its own template only, it is what the same request brings back.
+    if (s.fitting(patch) != 1 ||
+        fit_patch(r, patch.data(), static_cast<int>(patch.size())) != instrument::PatchFit::good)
+        return;
+    check(s.drain().empty());
+    s.send(s.request);
+    std::vector<bytes> replies = s.drain();
+    check(replies.size() == 1 && replies[0] == patch);
+    s.answer = patch;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static instrument::VirtualInstrument synth(KELVO_TEMPLATES_DIR);
+    synth.clear_memory();
+    session s{synth, {}, 0, nullptr, {}, {}};
+    for (const std::string& name : synth.template_names())
+        s.templates.push_back(synth.find(name));
+    check(!s.templates.empty());
+
+    fuzz::reader in{data, size};
+    while (in.size > 0) {
+        switch (in.byte() % 4) {
+        case 0: {
+            bytes raw;
+            for (int n = in.byte() % 64 + 1; n > 0 && in.size > 0; --n)
+                raw.push_back(in.byte());
+            s.send(raw);
+            s.forget_if_answered();
+            break;
+        }
+        case 1:
+            ask(s, in);
+            break;
+        case 2:
+            send_back(s, in);
+            break;
+        default:
+            s.now += static_cast<uint64_t>(in.byte()) * 1000;
+            s.forget_if_answered();
+            break;
+        }
+    }
+    return 0;
+}
