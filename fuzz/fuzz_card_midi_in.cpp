@@ -2,8 +2,10 @@
 // through to MIDI OUT must be well formed. The first byte chooses the card's setting (UART
 // mode, which System messages go to the host, recording, thru, the bender class); the rest
 // arrive on MIDI IN at wire speed or, paced, each status byte after a pause (its next byte, in
-// milliseconds).
-// The host reads every byte as soon as it is there, as the driver's interrupt path does.
+// milliseconds). The host reads every byte as soon as it is there, as the driver's interrupt
+// path does.
+//
+// max_len: 1024 (longer than the card's longest System Exclusive message, and the run stays quick)
 #include <cstdint>
 #include <vector>
 

@@ -3,6 +3,8 @@
 // fills ends with the end mark that playback stops at. The first two bytes give the buffer's
 // size (exactly that much is allocated), the rest is the card's stream; now and then the main
 // line takes the event flag words, as the program's loops do.
+//
+// max_len: 2048 (room for buffers that fill, and the run stays quick)
 #include <cstdint>
 #include <algorithm>
 #include <memory>

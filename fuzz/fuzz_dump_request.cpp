@@ -1,35 +1,30 @@
 // Composing the dump request with entries, lengths and answers from the fuzz input. The
 // answers are typed into the kit's headless backend; the request buffer has exactly its
 // length, so a write past it is caught.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "patch/dump_request.h"
-#include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
 
 namespace {
 
-struct reader {
-    const uint8_t* data;
-    size_t size;
-    uint8_t byte() { return size > 0 ? (--size, *data++) : 0; }
-    int16_t word() { return static_cast<int16_t>(byte() | (byte() << 8)); }
-};
+using fuzz::check;
 
 const char* const codes[] = {"HX", "HR", "CO", "CS", "ZZ"};
 
-ui::HeadlessBackend* start_kit()
+// A prompt that has used up its typed keys is answered with Enter, and nothing else is typed.
+fuzz::patient_user* start_kit()
 {
-    static ui::HeadlessBackend backend;
+    static fuzz::patient_user backend;
     vSetBackend(&backend);
     vSetIdle(nullptr);
     vInit();
-    // A prompt that has used up its typed keys is answered with Enter.
-    backend.set_on_idle([] { backend.push_key(key::enter); });
     return &backend;
 }
 
@@ -37,8 +32,8 @@ ui::HeadlessBackend* start_kit()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ui::HeadlessBackend* backend = start_kit();
-    reader in{data, size};
+    static fuzz::patient_user* backend = start_kit();
+    fuzz::reader in{data, size};
     template_struct t{};
     const int length = in.byte() % 40;
     const int entries = in.byte() % 24;
@@ -85,8 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             backend->push_key(k % 95 + 32);
     }
-    kE_prompt_dump_req(&t);
-    while (backend->pending() > 0)
-        vKeyFlush();
+    for (int i = 0; i < length; ++i)
+        request[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 37);
+    std::vector<uint8_t> before(request.get(), request.get() + length);
+    int sent = kE_prompt_dump_req(&t);
+    // Esc at any prompt leaves the request as it was; answers are numbers of 3 characters.
+    if (!sent)
+        check(std::equal(before.begin(), before.end(), request.get()));
+    for (int d = 1; sent && d <= entries; ++d)
+        if (dsa[d].dp != nullptr)
+            check(dsa[d].dnum >= -99 && dsa[d].dnum <= 999);
+    vKeyFlush();
+    check(backend->pending() == 0);
     return 0;
 }

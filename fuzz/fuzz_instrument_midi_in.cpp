@@ -4,6 +4,8 @@
 // instrument answers a request that one of its templates makes with one patch that fits that
 // template, stays quiet after one that none makes, and gives back a patch it was sent for the
 // request that patch answers.
+//
+// max_len: 512 (a handful of steps; every step costs a patch of the bank)
 #include <cstdint>
 #include <set>
 #include <string>
@@ -178,7 +180,6 @@ void send_back(session& s, fuzz::reader& in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static instrument::VirtualInstrument synth(KELVO_TEMPLATES_DIR);
-    synth.clear_memory();
     session s{synth, {}, 0, nullptr, {}, {}};
     for (const std::string& name : synth.template_names())
         s.templates.push_back(synth.find(name));
@@ -207,5 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     }
+    // Every input starts with the instrument as it started, and gives back what it took.
+    synth.clear_memory();
     return 0;
 }

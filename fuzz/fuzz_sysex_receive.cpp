@@ -4,6 +4,8 @@
 // intelligent mode afterwards, whatever came. The first two bytes give the buffer's size
 // (exactly that much is allocated), the next two a pause (up to a second, past the byte
 // time-out) before one byte of the reply, the rest is the reply.
+//
+// max_len: 768 (replies that fit and replies that do not)
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = (start_kit(), true);
     (void)started;
     fuzz::reader in{data, size};
-    const uint16_t capacity = static_cast<uint16_t>((in.byte() | (in.byte() << 8)) % 1100);
+    const uint16_t capacity = static_cast<uint16_t>((in.byte() | (in.byte() << 8)) % 600);
     replying_port far_end;
     far_end.pause_at = in.byte();
     far_end.pause_us = static_cast<uint64_t>(in.byte()) * 4000;

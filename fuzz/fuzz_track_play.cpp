@@ -3,9 +3,11 @@
 // recording after the last byte; the playback must reach the track's end mark), and the
 // playback sends the channel messages the card passed through while it recorded, in their
 // order (all of them, or the first of them when the track filled up), then the note-offs of
-// the notes left sounding. The first byte says
-// whether the bytes come at wire speed or each status byte is followed by a pause (its next
-// input byte, in 4 ms steps); the rest is what the far end sends.
+// the notes left sounding. The first byte says whether the bytes come at wire speed or each
+// status byte is followed by a pause (its next input byte, in 4 ms steps); the rest is what
+// the far end sends.
+//
+// max_len: 1024 (every byte is played twice through the card's clock)
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -23,7 +25,7 @@ namespace {
 using fuzz::check;
 using message = std::vector<uint8_t>;
 
-constexpr uint64_t first_byte_us = 1'000'000;  // well after the recording has started
+constexpr uint64_t first_byte_us = 100'000;  // after the recording has started
 constexpr uint64_t longest_us = 4'000'000;  // past the card's timing overflow
 constexpr uint64_t stop_after_us = 100'000;  // the key after the last byte
 constexpr uint64_t playback_bound_us = 10'000'000;  // past the end of any track recorded
@@ -82,6 +84,19 @@ std::vector<message> channel_messages(const std::vector<fuzz::timed_byte>& wire,
     return out;
 }
 
+// The far end, whose bytes must all come while the card records.
+class recorded_cable : public fuzz::planned_port {
+public:
+    const card::Mpu401* card = nullptr;
+    bool take(uint64_t t_us, uint8_t& byte) override
+    {
+        if (!planned_port::take(t_us, byte))
+            return false;
+        check(card->recording());
+        return true;
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pc::use_virtual_clock();
     std::optional<card::Mpu401> card;
     card.emplace();
-    fuzz::planned_port cable;
+    recorded_cable cable;
+    cable.card = &*card;
     card->connect(&cable);
     pc::attach(&*card);
 

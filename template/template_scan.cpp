@@ -34,8 +34,8 @@ const char* read_digits(const char* p, int16_t* val, bool* large = nullptr)
 
 bool read_template_line(FILE* file, char line[temdata_size])
 {
-    int n = 0;
-    while (n < max_line_read) {
+    size_t n = 0;
+    while (n < static_cast<size_t>(max_line_read)) {
         int c = getc_unlocked(file);
         if (c > 0x1A) {
             // No character above Ctrl-Z ends a line or the file: most of a template is plain
