@@ -3,7 +3,7 @@
 // patch sent back after some of its bytes were changed, or a pause. Whatever comes, the
 // instrument answers a request that one of its templates makes with one patch that fits that
 // template, stays quiet after one that none makes, and gives back a patch it was sent for the
-// request that patch answers.
+// request that the patch's own bytes name.
 //
 // max_len: 512 (a handful of steps; every step costs a patch of the bank)
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "instrument/dump_request_match.h"
 #include "instrument/patch_bank.h"
+#include "instrument/patch_key.h"
 #include "instrument/virtual_instrument.h"
 
 namespace {
@@ -164,14 +165,28 @@ void send_back(session& s, fuzz::reader& in)
     instrument::write_checksums(r, patch.data(), static_cast<int>(patch.size()));
     s.drain();
     s.send(patch);
-    // Taken as a patch of its own template only, it is what the same request brings back.
-    if (s.fitting(patch) != 1 ||
-        fit_patch(r, patch.data(), static_cast<int>(patch.size())) != instrument::PatchFit::good)
+    // Taken as a patch of its own template only, it is what the request that its own bytes
+    // name brings back (where they do not say, the request it answered).
+    const int n = static_cast<int>(patch.size());
+    if (s.fitting(patch) != 1 || fit_patch(r, patch.data(), n) != instrument::PatchFit::good)
         return;
     check(s.drain().empty());
-    s.send(s.request);
+    instrument::BankKey asked;
+    check(match_dump_request(r, s.request.data(), static_cast<int>(s.request.size()), asked));
+    instrument::BankKey key = instrument::patch_key(r, patch.data(), n, asked);
+    bytes request(r.dump_req_ptr, r.dump_req_ptr + r.dump_req_lng);
+    compose_dump_request(r, key, true, request.data(), r.dump_req_lng);
+    for (size_t i = 1; i + 1 < request.size(); ++i)
+        if (request[i] >= 0x80)
+            return;
+    instrument::BankKey named;
+    if (s.maker(request) != s.asked ||
+        !match_dump_request(r, request.data(), r.dump_req_lng, named) || named != key)
+        return;
+    s.send(request);
     std::vector<bytes> replies = s.drain();
     check(replies.size() == 1 && replies[0] == patch);
+    s.request = request;
     s.answer = patch;
 }
 

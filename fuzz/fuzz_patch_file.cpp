@@ -1,13 +1,13 @@
-// Opening a patch file whatever it holds, with each shipped template. A file that opens fills
-// the start of the image with its bytes and gives a patch no longer than the image; one that
-// does not fit is reported and leaves the image as it was; the fields then hold what their
-// widths allow. The first byte chooses the template, the second how long the patch the editor
+// Opening a patch file whatever it holds, with each shipped template. The file fills the start
+// of the image with its bytes, as many as the image holds, leaves the rest of the image as it
+// was and gives a patch no longer than the image; the fields then hold what their widths allow. The first byte chooses the template, the second how long the patch the editor
 // holds is (the template's, or cut short as a short reply leaves it); the rest is the file,
 // kept in memory-backed storage where there is some.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,15 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(fchdir(folder_fd) == 0);
     int opened = kP_open_patch(&t);
     check(fchdir(home_fd) == 0);
+    check(opened == 1);
     check(t.patch_lng >= 0 && t.patch_lng <= t.patch_capacity);
-    if (opened) {
-        check(in.size <= static_cast<size_t>(lng));
-        check(std::memcmp(t.patch_ptr, in.data, in.size) == 0);
-        check(t.patch_lng == std::max<int>(held, static_cast<int>(in.size)));
-    } else {
-        check(in.size > static_cast<size_t>(lng));
-        check(std::memcmp(t.patch_ptr, before.data(), before.size()) == 0);
-    }
+    const size_t taken = std::min(in.size, static_cast<size_t>(lng));
+    check(std::memcmp(t.patch_ptr, in.data, taken) == 0);
+    check(std::memcmp(t.patch_ptr + taken, before.data() + taken, lng - taken) == 0);
+    check(t.patch_lng == std::max<int>(held, static_cast<int>(taken)));
     for (int f = 1; f <= t.fcnt; ++f)
         check(strnlen(t.fsa[f].falp, sizeof t.fsa[f].falp) <= static_cast<size_t>(t.fsa[f].fl));
     vKeyFlush();
