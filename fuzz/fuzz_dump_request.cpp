@@ -1,6 +1,7 @@
 // Composing the dump request with entries, lengths and answers from the fuzz input. The
 // answers are typed into the kit's headless backend; the request buffer has exactly its
-// length, so a write past it is caught.
+// length, so a write past it is caught. Esc at a prompt leaves the request as it was, and an
+// answer taken is a number of at most three characters.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
