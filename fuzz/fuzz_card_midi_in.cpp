@@ -5,7 +5,7 @@
 // milliseconds). The host reads every byte as soon as it is there, as the driver's interrupt
 // path does.
 //
-// max_len: 1024 (longer than the card's longest System Exclusive message, and the run stays quick)
+// max_len: 512 (longer than the card's longest System Exclusive message, and the run stays quick)
 #include <cstdint>
 #include <vector>
 
