@@ -125,7 +125,7 @@ bool VirtualInstrument::answer_request(uint64_t t_us)
         if (!match_dump_request(t->record, exclusive_.data(), n, key))
             continue;
         auto kept = t->kept.find(key);
-        std::vector<uint8_t> patch = kept != t->kept.end() ? kept->second : generate_patch(*t, key);
+        std::vector<uint8_t> patch = kept != t->kept.end() ? kept->second : bank_patch(*t, key);
         if (patch.empty())
             continue;
         out_.send(t_us + answer_delay_us, std::move(patch), false);
@@ -136,6 +136,17 @@ bool VirtualInstrument::answer_request(uint64_t t_us)
         return true;
     }
     return false;
+}
+
+std::vector<uint8_t> VirtualInstrument::bank_patch(InstrumentTemplate& t, const BankKey& key)
+{
+    auto made = t.generated.find(key);
+    if (made != t.generated.end())
+        return made->second;
+    std::vector<uint8_t> patch = generate_patch(t, key);
+    if (t.generated.size() < generated_patch_limit)
+        t.generated.emplace(key, patch);
+    return patch;
 }
 
 // A patch goes where the request for it will look: the answers that request carries are read

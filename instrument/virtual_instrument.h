@@ -25,6 +25,8 @@ public:
     static constexpr uint64_t answer_delay_us = 2000;
     // The patches one template's memory holds, as a real instrument's memory is finite.
     static constexpr size_t kept_patch_limit = 4096;
+    // The generated patches one template keeps at hand; past it they are built each time.
+    static constexpr size_t generated_patch_limit = 4096;
     // How much of what it received the instrument keeps for tests.
     static constexpr size_t received_log_limit = 1u << 20;
 
@@ -60,6 +62,7 @@ private:
     void realtime(uint8_t byte, uint64_t t_us);
     void exclusive(uint64_t t_us);
     bool answer_request(uint64_t t_us);
+    std::vector<uint8_t> bank_patch(InstrumentTemplate& t, const BankKey& key);
     bool keep_patch();
     void start_phrase(uint64_t t_us);
     void stop_phrase(uint64_t t_us);

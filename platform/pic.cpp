@@ -8,6 +8,7 @@
 #include "platform/pc_internal.h"
 
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -40,17 +41,14 @@ std::array<isr_t, 256> vectors = default_vectors();
 
 // The line to deliver next: the highest-priority (lowest-numbered) unmasked request, unless a
 // line of equal or higher priority is still in service.
+// It is asked at every delivery point, and nearly always nothing is pending.
 int next_line()
 {
     uint8_t pending = irr & static_cast<uint8_t>(~imr);
-    for (int line = 0; line < 8; ++line) {
-        uint8_t bit = static_cast<uint8_t>(1u << line);
-        if (isr & bit)
-            return -1;
-        if (pending & bit)
-            return line;
-    }
-    return -1;
+    if (pending == 0)
+        return -1;
+    int line = std::countr_zero(static_cast<unsigned>(pending | isr));
+    return (isr >> line) & 1 ? -1 : line;
 }
 
 void end_of_interrupt(uint8_t value)
