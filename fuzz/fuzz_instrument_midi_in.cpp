@@ -6,8 +6,9 @@
 // request that the patch's own bytes name.
 //
 // max_len: 512 (a handful of steps; every step costs a patch of the bank)
+#include <algorithm>
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,23 +98,40 @@ struct session {
 };
 
 // Offsets of the image that nothing of the template fixes: no constant or checksum, no byte a
-// request entry stands at, not the first or the last.
-std::vector<int> free_offsets(const template_struct& r)
+// request entry stands at, not the first or the last. They follow from the template alone, so
+// each template's are worked out once.
+std::vector<int> work_out_free_offsets(const template_struct& r)
 {
-    std::set<int> fixed = {0, r.patch_lng - 1};
+    const int n = std::max<int>(r.patch_lng, 0);
+    std::vector<bool> fixed(static_cast<size_t>(n), false);
+    auto fix = [&](int off) {
+        if (off >= 0 && off < n)
+            fixed[static_cast<size_t>(off)] = true;
+    };
+    fix(0);
+    fix(n - 1);
     for (int i = 1; i <= r.rcnt; ++i) {
         const record_field_struct& e = r.rsa[i];
         if ((e.rt[0] == 'C' && (e.rt[1] == 'O' || e.rt[1] == 'S')))
-            fixed.insert(e.ro);
+            fix(e.ro);
     }
     for (int i = 1; i <= r.dcnt; ++i)
         for (int k = 0; k < 2; ++k)
-            fixed.insert(r.dsa[i].dof + k);
+            fix(r.dsa[i].dof + k);
     std::vector<int> out;
-    for (int off = 0; off < r.patch_lng; ++off)
-        if (fixed.count(off) == 0)
+    for (int off = 0; off < n; ++off)
+        if (!fixed[static_cast<size_t>(off)])
             out.push_back(off);
     return out;
+}
+
+const std::vector<int>& free_offsets(const InstrumentTemplate* t)
+{
+    static std::map<const InstrumentTemplate*, std::vector<int>> known;
+    auto at = known.find(t);
+    if (at == known.end())
+        at = known.emplace(t, work_out_free_offsets(t->record)).first;
+    return at->second;
 }
 
 void ask(session& s, fuzz::reader& in)
@@ -156,7 +174,7 @@ void send_back(session& s, fuzz::reader& in)
         return;
     const template_struct& r = s.asked->record;
     bytes patch = s.answer;
-    std::vector<int> offsets = free_offsets(r);
+    const std::vector<int>& offsets = free_offsets(s.asked);
     int changes = in.byte() % 5;
     for (int i = 0; i < changes && !offsets.empty(); ++i) {
         int off = offsets[in.word() % offsets.size()];
@@ -195,9 +213,13 @@ void send_back(session& s, fuzz::reader& in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static instrument::VirtualInstrument synth(KELVO_TEMPLATES_DIR);
-    session s{synth, {}, 0, nullptr, {}, {}};
-    for (const std::string& name : synth.template_names())
-        s.templates.push_back(synth.find(name));
+    static const std::vector<const InstrumentTemplate*> templates = [] {
+        std::vector<const InstrumentTemplate*> all;
+        for (const std::string& name : synth.template_names())
+            all.push_back(synth.find(name));
+        return all;
+    }();
+    session s{synth, templates, 0, nullptr, {}, {}};
     check(!s.templates.empty());
 
     fuzz::reader in{data, size};

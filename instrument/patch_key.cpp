@@ -1,6 +1,7 @@
 #include "instrument/patch_key.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "instrument/layout_codes.h"
 #include "patch/sysex_arith.h"
@@ -39,7 +40,7 @@ const record_field_struct* number_at(const template_struct& t, int offset, int n
 // The answer to prompted entry `d` as the patch says it; false when the patch does not say it.
 // Only the data bytes count: the first and the last byte are the message's frame.
 bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const uint8_t* msg,
-                     int n, const std::set<int>& covered, int16_t& answer)
+                     int n, const std::vector<bool>& covered, int16_t& answer)
 {
     if (!writes_value(d) || d.dof < 1 || !inside(d.dof, d.dl, n - 1))
         return false;
@@ -50,11 +51,25 @@ bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const u
         return true;
     }
     for (int x = 0; x < d.dl; ++x)
-        if (covered.count(d.dof + x) != 0)
+        if (covered[static_cast<size_t>(d.dof + x)])
             return false;
     // The editor sends its answers adjusted by the two numbers after the prompt.
     answer = sysex::unadjust_value(read_number(msg, d.dof, d.dl, d.dt[1]), d.dd1, d.dd2);
     return true;
+}
+
+// The offsets of the `n`-byte message that the layout writes, one flag a byte: a patch is
+// filed with every message the instrument keeps, so this is made without a node a byte.
+std::vector<bool> covered_bytes(const template_struct& t, int n)
+{
+    std::vector<bool> covered(static_cast<size_t>(std::max(n, 0)), false);
+    for (int i = 1; t.rsa != nullptr && i <= t.rcnt; ++i) {
+        const int from = t.rsa[i].ro;
+        const int to = std::min(n, from + entry_width(t, t.rsa[i]));
+        for (int off = std::max(from, 0); off < to; ++off)
+            covered[static_cast<size_t>(off)] = true;
+    }
+    return covered;
 }
 
 }  // namespace
@@ -71,7 +86,7 @@ std::set<int> covered_offsets(const template_struct& t)
 BankKey patch_key(const template_struct& t, const uint8_t* msg, int n, const BankKey& fallback)
 {
     BankKey key;
-    std::set<int> covered = covered_offsets(t);
+    const std::vector<bool> covered = covered_bytes(t, n);
     for (int i = 1; t.dsa != nullptr && i <= t.dcnt; ++i) {
         const dump_req_struct& d = t.dsa[i];
         if (!is_prompted(d))
