@@ -185,6 +185,12 @@ std::string beside_this_program(const char* name)
 // The editor idle, on a terminal of its own, the cable's slave side named in KELVO_MIDI.
 bool editor_idle(const std::string& editor, double seconds)
 {
+    // A missing editor would leave a child that exits at once and takes no CPU: a figure of
+    // 0 % that says nothing.
+    if (access(editor.c_str(), X_OK) != 0) {
+        std::printf("editor idle: no editor program at %s\n", editor.c_str());
+        return false;
+    }
     bench::FarEnd<FarLog> far;
     const Bytes reply = dx7_voice();
     if (!bench::start_far_end(far, [&reply](int master, FarLog* log) {
@@ -242,12 +248,19 @@ bool editor_idle(const std::string& editor, double seconds)
     double cpu1 = process_cpu_seconds(pid);
     uint64_t sent1 = far.shared->sent.load();
     double wall = static_cast<double>(bench::monotonic_ns() - t0) / 1e9;
+    const bool ran_throughout = waitpid(pid, nullptr, WNOHANG) == 0;
 
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    if (ran_throughout) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
     close(terminal);
     bench::stop_far_end(far);
 
+    if (!ran_throughout) {
+        std::printf("editor idle: the editor ended before the measurement did\n");
+        return false;
+    }
     if (cpu0 < 0 || cpu1 < 0) {
         std::printf("  the editor's CPU time could not be read\n");
         return false;
