@@ -3,17 +3,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz/fuzz_support.h"
 #include "patch/codec.h"
 #include "patch/patch.h"
 
 namespace {
 
-struct reader {
-    const uint8_t* data;
-    size_t size;
-    uint8_t byte() { return size > 0 ? (--size, *data++) : 0; }
-    int16_t word() { return static_cast<int16_t>(byte() | (byte() << 8)); }
-};
+using fuzz::reader;
 
 const char* const codes[] = {"A1", "A2", "HX", "HR", "CO", "CS"};
 

@@ -5,18 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "instrument/patch_key.h"
 
 namespace {
 
-struct reader {
-    const uint8_t* data;
-    size_t size;
-    uint8_t byte() { return size > 0 ? (--size, *data++) : 0; }
-    int16_t word() { return static_cast<int16_t>(byte() | (byte() << 8)); }
-    // A small offset mostly, now and then any 16-bit number.
-    int16_t offset() { return byte() < 220 ? static_cast<int16_t>(byte() % 40) : word(); }
-};
+using fuzz::reader;
+
+// A small offset mostly, now and then any 16-bit number.
+int16_t offset(reader& in)
+{
+    return in.byte() < 220 ? static_cast<int16_t>(in.byte() % 40) : in.word();
+}
 
 const char* const record_codes[] = {"A1", "A2", "HX", "HR", "CO", "CS", "ZZ"};
 const char* const request_codes[] = {"HX", "HR", "CO", "CS", "ZZ"};
@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     t.rcnt = static_cast<int16_t>(entries);
     t.dsa = dsa.get();
     t.dcnt = static_cast<int16_t>(requests);
-    t.dump_req_lng = in.offset();
+    t.dump_req_lng = offset(in);
 
     for (int f = 1; f <= fields; ++f)
         fsa[f].fl = in.byte() < 240 ? static_cast<int16_t>(in.byte() % 24) : in.word();
     for (int r = 1; r <= entries; ++r) {
         record_field_struct& re = rsa[r];
         put_code(re.rt, record_codes[in.byte() % 7]);
-        re.ro = in.offset();
+        re.ro = offset(in);
         re.rl = static_cast<int16_t>(in.byte() < 240 ? in.byte() % 4 : in.word());
         re.rd1 = static_cast<int16_t>(in.byte() < 240 ? in.byte() % 20 : in.word());
         re.rd2 = static_cast<int16_t>(in.byte() % 8);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int d = 1; d <= requests; ++d) {
         dump_req_struct& de = dsa[d];
         put_code(de.dt, request_codes[in.byte() % 5]);
-        de.dof = in.offset();
+        de.dof = offset(in);
         de.dl = static_cast<int16_t>(in.byte() < 240 ? in.byte() % 4 : in.word());
         de.dd1 = static_cast<int16_t>(in.byte() % 8);
         de.dd2 = in.word();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "card/midi_port.h"
+#include "tests/support/queued_port.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 
@@ -42,31 +43,15 @@ public:
     void starved() override { push_key(answer); }
 };
 
-// The far end's MIDI OUT sends each planned byte from its time on, in order; what it
-// receives is kept.
-struct timed_byte {
-    uint8_t byte;
-    uint64_t t_us;
-};
+// The far end's MIDI OUT sends each planned byte from its time on, in order (the tests' own
+// double); what it receives is kept.
+using timed_byte = kelvo_test::PlannedByte;
 
-class planned_port : public card::MidiPort {
+class planned_port : public kelvo_test::QueuedPort {
 public:
-    std::deque<timed_byte> plan;  // ascending times
     std::vector<timed_byte> got;
 
     void deliver(uint8_t byte, uint64_t t_us) override { got.push_back({byte, t_us}); }
-    bool take(uint64_t t_us, uint8_t& byte) override
-    {
-        if (plan.empty() || plan.front().t_us > t_us)
-            return false;
-        byte = plan.front().byte;
-        plan.pop_front();
-        return true;
-    }
-    uint64_t next_byte_us() const override
-    {
-        return plan.empty() ? UINT64_MAX : plan.front().t_us;
-    }
 };
 
 // Data bytes after a channel status.
