@@ -8,9 +8,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "instrument/module_pointers.h"
 #include "platform/dos_names.h"
-#include "template/template.h"
+#include "template/template_record.h"
 
 namespace instrument {
 
@@ -71,7 +70,7 @@ std::unique_ptr<InstrumentTemplate> load_one(const std::string& file)
     template_struct& r = t->record;
     std::strncpy(r.template_file_name, file.c_str(), name_size - 1);
     std::strcpy(r.patch_file_name, "*NONE");
-    if (kT_load_template_quiet(&r, nullptr, 1) != 1)
+    if (template_module::load_template_quietly(r, nullptr, 1) != 1)
         return nullptr;
     t->name = r.template_file_name;
     return t;
@@ -81,8 +80,7 @@ std::unique_ptr<InstrumentTemplate> load_one(const std::string& file)
 
 InstrumentTemplate::~InstrumentTemplate()
 {
-    ModulePointersKept kept_pointers;
-    kT_free_template(&record);
+    template_module::free_template(record);
 }
 
 // The loader opens templates by their DOS name in the working directory, and the name has room
@@ -103,7 +101,6 @@ bool load_instrument_templates(const std::string& directory, InstrumentTemplates
     int there = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool moved = here >= 0 && there >= 0 && fchdir(there) == 0;
     if (moved) {
-        ModulePointersKept kept_pointers;
         for (const std::string& n : names) {
             if (auto t = load_one(n))
                 out.push_back(std::move(t));

@@ -9,12 +9,17 @@ namespace template_module {
 
 int16_t video_mode = 0;
 
-void inittemplate(int display)
+void inittemplate(template_struct& tp, int display)
 {
     video_mode = display != 0 ? 1 : 0;
-    set_default_attributes();
-    template_ptr->memory_needed = 0;
-    template_ptr->MIDI_interrupt_address = default_card_port;
+    default_attributes(tp);
+    tp.memory_needed = 0;
+    tp.MIDI_interrupt_address = default_card_port;
+}
+
+void default_attributes(template_struct& tp)
+{
+    tp.video = video_mode == 0 ? default_mono_attributes : default_color_attributes;
 }
 
 }  // namespace template_module
@@ -25,11 +30,11 @@ void set_default_attributes()
 {
     if (template_ptr == nullptr)
         return;
-    template_ptr->video = video_mode == 0 ? default_mono_attributes : default_color_attributes;
+    default_attributes(*template_ptr);
 }
 
 void kT_init_template(template_struct* tp)
 {
     template_ptr = tp;
-    inittemplate(v_display_class);
+    inittemplate(*tp, v_display_class);
 }

@@ -41,44 +41,44 @@ static int16_t first_number()
     return value;
 }
 
-static void processvideo(int tempmode)
+static void processvideo(template_struct& tp, int tempmode)
 {
     if (tempmode != tempmode_loading)
         return;
     video_mode = first_number();
     if (video_mode != 0 && video_mode != 1)
         video_mode = display_class != 0 ? 1 : 0;
-    set_default_attributes();
+    default_attributes(tp);
 }
 
-static void processcolor(int tempmode, int8_t video_struct::*attribute)
+static void processcolor(template_struct& tp, int tempmode, int8_t video_struct::*attribute)
 {
     if (tempmode != tempmode_loading)
         return;
-    template_ptr->video.*attribute = static_cast<int8_t>(first_number() & 0xFF);
+    tp.video.*attribute = static_cast<int8_t>(first_number() & 0xFF);
 }
 
-static void processrange(int tempmode)
+static void processrange(template_struct& tp, int tempmode)
 {
     if (tempmode != tempmode_loading)
         return;
     int16_t low, high;
     const char* p = parse_number(temdata, &low);
     parse_number(p, &high);
-    screen_field_struct& f = template_ptr->fsa[current_field];
+    screen_field_struct& f = tp.fsa[current_field];
     f.fmn = low;
     f.fmx = high;
 }
 
-static void processlength(int tempmode)
+static void processlength(template_struct& tp, int tempmode)
 {
     int16_t length = first_number();
     if (currentdot == 5) {
-        template_ptr->patch_lng = length;
+        tp.patch_lng = length;
         if (tempmode == tempmode_sizing && length > largest_patch_lng)
             largest_patch_lng = length;
     } else if (currentdot == 6) {
-        template_ptr->dump_req_lng = length;
+        tp.dump_req_lng = length;
     }
 }
 
@@ -116,15 +116,15 @@ static int read_valid_pairs(const char* p)
     return xvn;
 }
 
-static void count_list_memory(int xvn)
+static void count_list_memory(template_struct& tp, int xvn)
 {
     size_t bytes = sizeof(valid_struct) + (static_cast<size_t>(xvn) + 1) * sizeof(char*) +
                    static_cast<size_t>(xvn) * sizeof(int16_t);
     for (int i = 0; i < xvn; i++)
         bytes += std::strlen(xvt[i]) + 1;
     // The count is 16-bit; a template needing more only makes the probe ask for the most it can.
-    size_t total = template_ptr->memory_needed + bytes;
-    template_ptr->memory_needed = static_cast<uint16_t>(total > UINT16_MAX ? UINT16_MAX : total);
+    size_t total = tp.memory_needed + bytes;
+    tp.memory_needed = static_cast<uint16_t>(total > UINT16_MAX ? UINT16_MAX : total);
 }
 
 static valid_struct* build_list(int xvn)
@@ -154,7 +154,7 @@ static valid_struct* build_list(int xvn)
     return list;
 }
 
-static void processvalid(int tempmode)
+static void processvalid(template_struct& tp, int tempmode)
 {
     int16_t xvr, xvc, xvf;
     const char* p = parse_number(temdata, &xvr);
@@ -163,10 +163,10 @@ static void processvalid(int tempmode)
     int xvn = xvf == 0 ? read_valid_pairs(p) : 0;
     if (tempmode == tempmode_sizing) {
         if (xvf == 0)
-            count_list_memory(xvn);
+            count_list_memory(tp, xvn);
         return;
     }
-    screen_field_struct& f = template_ptr->fsa[current_field];
+    screen_field_struct& f = tp.fsa[current_field];
     // A second @VALID for a field replaces the first; the list it owned goes back now.
     if (f.fvf == 0)
         free_valid_list(f.fv);
@@ -185,7 +185,7 @@ static void processvalid(int tempmode)
 
 namespace template_module {
 
-void processat(int tempmode)
+void processat(template_struct& tp, int tempmode)
 {
     char keyword[10];
     int n = 0;
@@ -201,11 +201,11 @@ void processat(int tempmode)
         if (std::strcmp(keyword, e.keyword) != 0)
             continue;
         switch (e.kind) {
-        case directive::video: processvideo(tempmode); break;
-        case directive::color: processcolor(tempmode, e.attribute); break;
-        case directive::valid: processvalid(tempmode); break;
-        case directive::range: processrange(tempmode); break;
-        case directive::length: processlength(tempmode); break;
+        case directive::video: processvideo(tp, tempmode); break;
+        case directive::color: processcolor(tp, tempmode, e.attribute); break;
+        case directive::valid: processvalid(tp, tempmode); break;
+        case directive::range: processrange(tp, tempmode); break;
+        case directive::length: processlength(tp, tempmode); break;
         }
         return;
     }

@@ -11,6 +11,7 @@
 #include "template/template_alloc.h"
 #include "template/template_folder.h"
 #include "template/template_loader.h"
+#include "template/template_record.h"
 
 namespace template_module {
 
@@ -66,10 +67,10 @@ static void count_line(int16_t& count)
         count++;
 }
 
-static void zero_counts(template_struct* tp)
+static void zero_counts(template_struct& tp)
 {
-    tp->lcnt = tp->fcnt = tp->mcnt = tp->rcnt = tp->dcnt = 0;
-    tp->patch_capacity = 0;
+    tp.lcnt = tp.fcnt = tp.mcnt = tp.rcnt = tp.dcnt = 0;
+    tp.patch_capacity = 0;
 }
 
 // The working folder first, then the shipped templates' folder for a name that is not in the
@@ -84,19 +85,19 @@ static FILE* open_template_file(const char* name)
     return shipped.empty() ? nullptr : dos_fopen_in(shipped, name, "r");
 }
 
-static int opentemplate()
+static int opentemplate(template_struct& tp)
 {
     char line[80];
-    if (!appendext(template_ptr->template_file_name, name_size, "TEM")) {
+    if (!appendext(tp.template_file_name, name_size, "TEM")) {
         std::snprintf(line, sizeof line, "Template file name %.*s is too long.", name_size - 1,
-                      template_ptr->template_file_name);
+                      tp.template_file_name);
         write_progress(line);
         return 0;
     }
-    template_file = open_template_file(template_ptr->template_file_name);
+    template_file = open_template_file(tp.template_file_name);
     if (template_file == nullptr) {
         std::snprintf(line, sizeof line, "Can't open template file %s.",
-                      template_ptr->template_file_name);
+                      tp.template_file_name);
         write_progress(line);
         return 0;
     }
@@ -123,27 +124,27 @@ static void processdot(int tempmode)
     }
 }
 
-static void processliteral()
+static void processliteral(template_struct& tp)
 {
     scanned_items it;
     scan_items(temdata, "u,u,t", it);
-    if (it.count < 3 || l >= template_ptr->lcnt)
+    if (it.count < 3 || l >= tp.lcnt)
         return;
-    literal_struct& lit = template_ptr->lsa[++l];
+    literal_struct& lit = tp.lsa[++l];
     lit.lr = static_cast<int8_t>(it.numbers[0] - 1);
     lit.lc = static_cast<int8_t>(it.numbers[1] - 1);
     std::memcpy(lit.lt, it.text, sizeof lit.lt);
 }
 
-static void processfield()
+static void processfield(template_struct& tp)
 {
     scanned_items it;
     scan_items(temdata, "u,u,u,c,u,u,u,u,u", it);
     int16_t number = it.numbers[0];
-    if (it.count < 6 || number < 1 || number > template_ptr->fcnt)
+    if (it.count < 6 || number < 1 || number > tp.fcnt)
         return;
     current_field = number;
-    screen_field_struct& f = template_ptr->fsa[number];
+    screen_field_struct& f = tp.fsa[number];
     // A field given twice takes the later line; the list the earlier one owned goes back now.
     if (f.fvf == 0)
         free_valid_list(f.fv);
@@ -160,37 +161,37 @@ static void processfield()
     f.fv = nullptr;
 }
 
-static void processmessage()
+static void processmessage(template_struct& tp)
 {
     scanned_items it;
     scan_items(temdata, "u,t", it);
     int16_t number = it.numbers[0];
-    if (it.count < 2 || number < 1 || number > template_ptr->mcnt)
+    if (it.count < 2 || number < 1 || number > tp.mcnt)
         return;
-    std::memcpy(template_ptr->msa[number].mt, it.text, sizeof template_ptr->msa[number].mt);
+    std::memcpy(tp.msa[number].mt, it.text, sizeof tp.msa[number].mt);
 }
 
-static void processfile()
+static void processfile(template_struct& tp)
 {
     scanned_items it;
     scan_items(temdata, "u,s", it);
     if (it.count >= 1)
-        template_ptr->patch_lng = it.numbers[0];
+        tp.patch_lng = it.numbers[0];
     if (it.count >= 2) {
-        std::memcpy(template_ptr->default_extension, it.text, extension_size - 1);
-        template_ptr->default_extension[extension_size - 1] = '\0';
+        std::memcpy(tp.default_extension, it.text, extension_size - 1);
+        tp.default_extension[extension_size - 1] = '\0';
     }
 }
 
-static void processrecord()
+static void processrecord(template_struct& tp)
 {
     scanned_items it;
     scan_items(temdata, "u,cc,u,u,u,u,u", it);
     // An offset above 32767 is a mistake in the file; folded into 16 bits it would land on
     // some other byte of the image, so the line is rejected whatever its size.
-    if (it.count < 5 || it.large[0] || r >= template_ptr->rcnt)
+    if (it.count < 5 || it.large[0] || r >= tp.rcnt)
         return;
-    record_field_struct& e = template_ptr->rsa[++r];
+    record_field_struct& e = tp.rsa[++r];
     e.ro = it.numbers[0];
     e.rt[0] = it.letters[0];
     e.rt[1] = it.letters[1];
@@ -202,11 +203,11 @@ static void processrecord()
     e.rd4 = it.count >= 8 ? it.numbers[5] : 0;
 }
 
-static void processdumpreq()
+static void processdumpreq(template_struct& tp)
 {
-    if (d >= template_ptr->dcnt)
+    if (d >= tp.dcnt)
         return;
-    dump_req_struct& e = template_ptr->dsa[++d];
+    dump_req_struct& e = tp.dsa[++d];
     const char* p = parse_number(temdata, &e.dof);
     if (*p != '\0')
         p++;  // the comma
@@ -253,35 +254,34 @@ static void size_numbered_line(int16_t& count)
         count = it.numbers[0];
 }
 
-static void processtemdata(int tempmode)
+static void processtemdata(template_struct& tp, int tempmode)
 {
-    template_struct* tp = template_ptr;
     bool sizing = tempmode == tempmode_sizing;
     switch (currentdot) {
     case 1:
-        if (sizing) count_line(tp->lcnt); else processliteral();
+        if (sizing) count_line(tp.lcnt); else processliteral(tp);
         break;
     case 2:
-        if (sizing) size_numbered_line(tp->fcnt); else processfield();
+        if (sizing) size_numbered_line(tp.fcnt); else processfield(tp);
         break;
     case 3:
-        if (sizing) size_numbered_line(tp->mcnt); else processmessage();
+        if (sizing) size_numbered_line(tp.mcnt); else processmessage(tp);
         break;
     case 4:
-        if (sizing) size_file_line(); else processfile();
+        if (sizing) size_file_line(); else processfile(tp);
         break;
     case 5:
-        if (sizing) count_line(tp->rcnt); else processrecord();
+        if (sizing) count_line(tp.rcnt); else processrecord(tp);
         break;
     case 6:
-        if (sizing) count_line(tp->dcnt); else processdumpreq();
+        if (sizing) count_line(tp.dcnt); else processdumpreq(tp);
         break;
     default:
         break;
     }
 }
 
-static void alloc_load_template(int tempmode)
+static void alloc_load_template(template_struct& tp, int tempmode)
 {
     currentdot = 0;
     while (!storage_failed && read_template_line(template_file, temdata)) {
@@ -294,18 +294,18 @@ static void alloc_load_template(int tempmode)
             processdot(tempmode);
             break;
         case '@':
-            processat(tempmode);
+            processat(tp, tempmode);
             break;
         default:
-            processtemdata(tempmode);
+            processtemdata(tp, tempmode);
             break;
         }
     }
 }
 
-static void report_no_storage(template_struct* tp)
+static void report_no_storage(template_struct& tp)
 {
-    release_template_storage(tp);
+    release_template_storage(&tp);
     zero_counts(tp);
     write_progress("");
     write_progress("Unable to allocate template storage.");
@@ -318,41 +318,40 @@ static bool alloc_array(T*& array, int16_t count)
     return array != nullptr;
 }
 
-static int alloctemplate()
+static int alloctemplate(template_struct& tp)
 {
-    template_struct* tp = template_ptr;
     // The record holds no template here (the caller released it), so nothing is owned yet; a
     // refused allocation below must find only the blocks of this load.
-    forget_template_storage(tp);
-    tp->lcnt = tp->fcnt = tp->mcnt = tp->rcnt = tp->dcnt = 0;
-    tp->patch_lng = tp->dump_req_lng = 0;
-    tp->memory_needed = 0;
+    forget_template_storage(&tp);
+    tp.lcnt = tp.fcnt = tp.mcnt = tp.rcnt = tp.dcnt = 0;
+    tp.patch_lng = tp.dump_req_lng = 0;
+    tp.memory_needed = 0;
     largest_patch_lng = 0;
     storage_failed = false;
     write_progress("Allocating memory... ");
-    alloc_load_template(tempmode_sizing);
+    alloc_load_template(tp, tempmode_sizing);
 
     // The .FILE length and the .RECORD length should agree; when they do not, the image takes
     // the longer, so that patch_lng never reaches past it whichever of them ends up in it.
-    int16_t capacity = largest_patch_lng > tp->patch_lng ? largest_patch_lng : tp->patch_lng;
+    int16_t capacity = largest_patch_lng > tp.patch_lng ? largest_patch_lng : tp.patch_lng;
     if (capacity < 0)
         capacity = 0;
-    bool ok = alloc_array(tp->lsa, tp->lcnt) && alloc_array(tp->fsa, tp->fcnt) &&
-              alloc_array(tp->msa, tp->mcnt) && alloc_array(tp->rsa, tp->rcnt) &&
-              alloc_array(tp->dsa, tp->dcnt);
+    bool ok = alloc_array(tp.lsa, tp.lcnt) && alloc_array(tp.fsa, tp.fcnt) &&
+              alloc_array(tp.msa, tp.mcnt) && alloc_array(tp.rsa, tp.rcnt) &&
+              alloc_array(tp.dsa, tp.dcnt);
     if (ok) {
-        tp->patch_ptr = static_cast<uint8_t*>(template_alloc(static_cast<size_t>(capacity)));
-        ok = tp->patch_ptr != nullptr;
+        tp.patch_ptr = static_cast<uint8_t*>(template_alloc(static_cast<size_t>(capacity)));
+        ok = tp.patch_ptr != nullptr;
     }
-    if (ok && tp->dump_req_lng > 0) {
-        tp->dump_req_ptr =
-            static_cast<uint8_t*>(template_alloc(static_cast<size_t>(tp->dump_req_lng)));
-        ok = tp->dump_req_ptr != nullptr;
+    if (ok && tp.dump_req_lng > 0) {
+        tp.dump_req_ptr =
+            static_cast<uint8_t*>(template_alloc(static_cast<size_t>(tp.dump_req_lng)));
+        ok = tp.dump_req_ptr != nullptr;
     }
     if (ok) {
         // The value lists come one by one in the loading pass; one block of their total size
         // now says whether they are likely to fit.
-        void* probe = template_alloc(tp->memory_needed);
+        void* probe = template_alloc(tp.memory_needed);
         ok = probe != nullptr;
         template_free(probe);
     }
@@ -360,30 +359,29 @@ static int alloctemplate()
         report_no_storage(tp);
         return 0;
     }
-    tp->patch_capacity = capacity;
+    tp.patch_capacity = capacity;
     write_progress("");
     // Every array came zeroed from template_alloc: all positions are already empty.
     std::rewind(template_file);
     return 1;
 }
 
-static void resolve_shared_lists(template_struct* tp)
+static void resolve_shared_lists(template_struct& tp)
 {
-    for (int i = 1; i <= tp->fcnt; i++) {
-        screen_field_struct& f = tp->fsa[i];
-        if (f.fvf > 0 && f.fvf <= tp->fcnt)
-            f.fv = tp->fsa[f.fvf].fv;
+    for (int i = 1; i <= tp.fcnt; i++) {
+        screen_field_struct& f = tp.fsa[i];
+        if (f.fvf > 0 && f.fvf <= tp.fcnt)
+            f.fv = tp.fsa[f.fvf].fv;
     }
 }
 
-static int loadtemplate()
+static int loadtemplate(template_struct& tp)
 {
-    template_struct* tp = template_ptr;
-    int16_t sized_dump_req_lng = tp->dump_req_lng;
-    inittemplate(display_class);
+    int16_t sized_dump_req_lng = tp.dump_req_lng;
+    inittemplate(tp, display_class);
     d = r = l = 0;
     current_field = 0;
-    alloc_load_template(tempmode_loading);
+    alloc_load_template(tp, tempmode_loading);
     if (storage_failed) {
         report_no_storage(tp);
         return 0;
@@ -391,48 +389,64 @@ static int loadtemplate()
     resolve_shared_lists(tp);
     // Both passes read the same lines, so the lengths agree with what was allocated unless
     // the file changed in between; the buffers must hold them either way.
-    if (tp->patch_lng > tp->patch_capacity)
-        tp->patch_lng = tp->patch_capacity;
-    if (tp->dump_req_lng > sized_dump_req_lng)
-        tp->dump_req_lng = sized_dump_req_lng;
+    if (tp.patch_lng > tp.patch_capacity)
+        tp.patch_lng = tp.patch_capacity;
+    if (tp.dump_req_lng > sized_dump_req_lng)
+        tp.dump_req_lng = sized_dump_req_lng;
     // A length written above 32767 reads as negative; as a byte count it means nothing.
-    if (tp->patch_lng < 0)
-        tp->patch_lng = 0;
-    if (tp->dump_req_lng < 0)
-        tp->dump_req_lng = 0;
+    if (tp.patch_lng < 0)
+        tp.patch_lng = 0;
+    if (tp.dump_req_lng < 0)
+        tp.dump_req_lng = 0;
     return 1;
 }
 
-static void begin_load(template_struct* tp, void (*progress)(const char* line), int display)
+static void begin_load(template_struct& tp, void (*progress)(const char* line), int display)
 {
-    template_ptr = tp;
     progress_line = progress;
     display_class = display;
     storage_failed = false;
-    tp->template_loaded = 0;
+    tp.template_loaded = 0;
 }
+
+namespace template_module {
+
+int load_template_quietly(template_struct& tp, void (*progress)(const char* line), int display)
+{
+    begin_load(tp, progress, display);
+    if (opentemplate(tp)) {
+        if (alloctemplate(tp) && loadtemplate(tp))
+            tp.template_loaded = 1;
+        closetemplate();
+    }
+    progress_line = nullptr;
+    return tp.template_loaded;
+}
+
+int load_template_stream(template_struct& tp, FILE* file, void (*progress)(const char* line),
+                         int display)
+{
+    begin_load(tp, progress, display);
+    template_file = file;
+    if (file != nullptr && alloctemplate(tp) && loadtemplate(tp))
+        tp.template_loaded = 1;
+    template_file = nullptr;
+    progress_line = nullptr;
+    return tp.template_loaded;
+}
+
+}  // namespace template_module
 
 int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
                            int display)
 {
-    begin_load(tp, progress, display);
-    if (opentemplate()) {
-        if (alloctemplate() && loadtemplate())
-            tp->template_loaded = 1;
-        closetemplate();
-    }
-    progress_line = nullptr;
-    return tp->template_loaded;
+    template_ptr = tp;
+    return load_template_quietly(*tp, progress, display);
 }
 
 int kT_load_template_stream(template_struct* tp, FILE* file,
                             void (*progress)(const char* line), int display)
 {
-    begin_load(tp, progress, display);
-    template_file = file;
-    if (file != nullptr && alloctemplate() && loadtemplate())
-        tp->template_loaded = 1;
-    template_file = nullptr;
-    progress_line = nullptr;
-    return tp->template_loaded;
+    template_ptr = tp;
+    return load_template_stream(*tp, file, progress, display);
 }

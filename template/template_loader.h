@@ -1,6 +1,9 @@
 // State and steps the loader's files share: the line loop and the section lines
 // (template_loader.cpp), the directives (template_directives.cpp), the defaults of the record
-// (template_data.cpp) and the release (template_release.cpp). Not for other modules.
+// (template_data.cpp) and the release (template_release.cpp). Not for other modules: they use
+// template/template.h, or template/template_record.h for a record of their own.
+//
+// Every step works on the record it is handed; only the kT_ entry points set template_ptr.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +27,11 @@ extern bool storage_failed;            // an allocation of the loading pass was 
 constexpr int tempmode_sizing = 0;
 constexpr int tempmode_loading = 1;
 
-void inittemplate(int display);
-void processat(int tempmode);
+// The display's attribute set, memory_needed 0 and the card port 0x330.
+void inittemplate(template_struct& tp, int display);
+// Copies the attribute set that video_mode names into the record's video.
+void default_attributes(template_struct& tp);
+void processat(template_struct& tp, int tempmode);
 
 // Gives back one owned value list with its names.
 void free_valid_list(valid_struct* list);

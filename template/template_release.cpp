@@ -5,6 +5,7 @@
 #include "template/template.h"
 #include "template/template_alloc.h"
 #include "template/template_loader.h"
+#include "template/template_record.h"
 
 namespace template_module {
 
@@ -57,6 +58,13 @@ void forget_template_storage(template_struct* tp)
     tp->patch_capacity = 0;
 }
 
+void free_template(template_struct& tp)
+{
+    release_template_storage(&tp);
+    tp.template_loaded = 0;
+    std::strcpy(tp.template_file_name, "*NONE");
+}
+
 }  // namespace template_module
 
 using namespace template_module;
@@ -64,7 +72,5 @@ using namespace template_module;
 void kT_free_template(template_struct* tp)
 {
     template_ptr = tp;
-    release_template_storage(tp);
-    tp->template_loaded = 0;
-    std::strcpy(tp->template_file_name, "*NONE");
+    free_template(*tp);
 }

@@ -1,6 +1,7 @@
 // The progress window of a template load: one line per step, then a key closes it.
 #include "template/template.h"
 #include "template/template_loader.h"
+#include "template/template_record.h"
 #include "ui/kit.h"
 
 // The window spans screen rows 4 to 20 with a border on its first and last rows, so its text
@@ -26,7 +27,7 @@ int kT_load_template(template_struct* tp)
     int w = vWindowAdd(4, 5, 20, 75);
     if (w == 0) {
         // No room for the window: load all the same, there is just nothing to show.
-        kT_load_template_quiet(tp, nullptr, v_display_class);
+        template_module::load_template_quietly(*tp, nullptr, v_display_class);
         vCursorOn();
         return tp->template_loaded;
     }
@@ -34,7 +35,7 @@ int kT_load_template(template_struct* tp)
     vWindowGoto(w);
     vLocate(1, 2);
     progress_row = 1;
-    kT_load_template_quiet(tp, progress_in_window, v_display_class);
+    template_module::load_template_quietly(*tp, progress_in_window, v_display_class);
     progress_in_window("");
     progress_in_window("Press any key to return.");
     vKeyFlush();
