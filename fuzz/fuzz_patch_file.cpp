@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ namespace {
 
 using fuzz::check;
 
-const char* const shipped[] = {"EXAMPLE.TEM", "DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM"};
-constexpr int shipped_count = 5;
+const char* const shipped[] = {"EXAMPLE.TEM", "DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM",
+                               "DX21.TEM", "DW8000.TEM"};
+constexpr int shipped_count = static_cast<int>(std::size(shipped));
 
 template_struct templates[shipped_count];
 // The file is opened by a short name in a folder of its own, made the working folder while it

@@ -54,6 +54,14 @@ const Filing filings[] = {
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x0A, 0x00, 0x00, 0x02, 0x00, 0x6C, 0xF7}, {{6, 0x12}},
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x12, 0x00, 0x00, 0x02, 0x00, 0x64, 0xF7},
      {264, 5, 263, true}},
+    // As the DX7's, with the four-operator voice's format byte 03.
+    {"DX21.TEM", "yamaha_tx81z_filterbass_vced.syx", {0xF0, 0x43, 0x20, 0x03, 0xF7},
+     {0xF0, 0x43, 0x21, 0x03, 0xF7}, {{2, 0x04}}, {0xF0, 0x43, 0x24, 0x03, 0xF7},
+     {99, 6, 98, true}},
+    // The program's channel byte 3n is the request's too; the program has no checksum.
+    {"DW8000.TEM", "korg_dw8000_program_00.syx", {0xF0, 0x42, 0x30, 0x03, 0x10, 0xF7},
+     {0xF0, 0x42, 0x31, 0x03, 0x10, 0xF7}, {{2, 0x34}}, {0xF0, 0x42, 0x34, 0x03, 0x10, 0xF7},
+     {-1, 0, 0, false}},
     // The example's voice number is in no byte of its patch: a patch sent before any request
     // is voice 0, what the editor's prompt offers first; one sent after a request is that
     // request's voice.
@@ -148,6 +156,8 @@ const AnswerRanges answer_ranges[] = {
     {"K1.TEM", {{1, 7, 16}, {0, 1}, {0, 31, 63}}},
     {"K4.TEM", {{1, 7, 16}, {0, 1}, {0, 31, 63}}},
     {"D110.TEM", {{0, 1, 32, 63}}},
+    {"DX21.TEM", {{1, 2, 9, 16}}},
+    {"DW8000.TEM", {{1, 2, 9, 16}}},
 };
 
 std::vector<BankKey> every_key(const std::vector<std::vector<int16_t>>& values)

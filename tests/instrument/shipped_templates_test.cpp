@@ -18,8 +18,8 @@ struct Shipped {
     Bytes request;        // channel 1, patch 5 where the request names one
     size_t length;
     Bytes header;         // the reply's first bytes
-    int name_at;          // offset of the 10-character name
-    int sum_first, sum_last, checksum_at;
+    int name_at;          // a data byte the test edits: the name's first where there is one
+    int sum_first, sum_last, checksum_at;  // checksum_at < 0: the patch has none
     bool complement;      // (128 - sum) mod 128; otherwise (sum + 0xA5) mod 128
     const char* fixture;  // a real dump of the instrument
 };
@@ -36,6 +36,11 @@ const Shipped shipped[] = {
     {"D110.TEM", {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x0A, 0x00, 0x00, 0x02, 0x00, 0x6C, 0xF7},
      266, {0xF0, 0x41, 0x10, 0x16, 0x12, 0x08, 0x0A, 0x00}, 8, 5, 263, 264, true,
      "roland_d110_tone_init.syx"},
+    {"DX21.TEM", {0xF0, 0x43, 0x20, 0x03, 0xF7}, 101, {0xF0, 0x43, 0x00, 0x03, 0x00, 0x5D}, 83,
+     6, 98, 99, true, "yamaha_tx81z_filterbass_vced.syx"},
+    // The DW-8000's program has no name; its first byte is the first oscillator's octave.
+    {"DW8000.TEM", {0xF0, 0x42, 0x30, 0x03, 0x10, 0xF7}, 57, {0xF0, 0x42, 0x30, 0x03, 0x40}, 5,
+     0, 0, -1, false, "korg_dw8000_program_00.syx"},
 };
 
 uint8_t instrument_checksum(const Bytes& m, const Shipped& s)
@@ -74,7 +79,9 @@ TEST_P(ShippedTemplate, AnswersTheRequestAsTheInstrumentDoes)
     EXPECT_EQ(reply.back(), 0xF7);
     for (size_t off = 1; off + 1 < reply.size(); ++off)
         EXPECT_LT(reply[off], 0x80) << "data byte " << off;
-    EXPECT_EQ(reply[static_cast<size_t>(s.checksum_at)], instrument_checksum(reply, s));
+    if (s.checksum_at >= 0) {
+        EXPECT_EQ(reply[static_cast<size_t>(s.checksum_at)], instrument_checksum(reply, s));
+    }
     EXPECT_EQ(ask(), reply);
 }
 
@@ -84,13 +91,14 @@ TEST_P(ShippedTemplate, KeepsAnEditedPatchAndRefusesABadChecksum)
     Bytes reply = ask();
     ASSERT_EQ(reply.size(), s.length);
     Bytes edited = reply;
-    edited[static_cast<size_t>(s.name_at)] = 'Z';
-    Bytes broken = edited;  // its checksum still that of the reply
-    exchange(*inst, broken, t);
-    EXPECT_EQ(inst->bad_checksums(), 1);
-    EXPECT_EQ(ask(), reply);
-
-    edited[static_cast<size_t>(s.checksum_at)] = instrument_checksum(edited, s);
+    edited[static_cast<size_t>(s.name_at)] ^= 0x01;
+    if (s.checksum_at >= 0) {
+        Bytes broken = edited;  // its checksum still that of the reply
+        exchange(*inst, broken, t);
+        EXPECT_EQ(inst->bad_checksums(), 1);
+        EXPECT_EQ(ask(), reply);
+        edited[static_cast<size_t>(s.checksum_at)] = instrument_checksum(edited, s);
+    }
     exchange(*inst, edited, t);
     EXPECT_EQ(inst->patches_kept(), 1);
     EXPECT_EQ(ask(), edited);

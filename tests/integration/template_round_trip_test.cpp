@@ -32,7 +32,7 @@ struct Case {
     std::vector<std::string> answers;  // one for each prompt of the dump request
     std::vector<std::string> other;    // answers that name another patch
     int number_field;                  // a number field of the patch with a range of its own
-    int name_field;
+    int name_field;                    // 0: the patch has no name
 };
 
 // The DX7's request names only the MIDI channel, which is also what tells its voices apart.
@@ -42,6 +42,9 @@ const Case cases[] = {
     {"K1.TEM", {"1", "0", "3"}, {"1", "1", "4"}, 2, 1},
     {"K4.TEM", {"1", "0", "3"}, {"1", "0", "4"}, 2, 1},
     {"D110.TEM", {"3"}, {"4"}, 2, 1},
+    {"DX21.TEM", {"1"}, {"2"}, 1, 62},
+    // A DW-8000 program has no name: its first oscillator's level is the number changed.
+    {"DW8000.TEM", {"1"}, {"2"}, 3, 0},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
@@ -103,8 +106,11 @@ protected:
     }
     std::vector<uint8_t> image() const { return {t.patch_ptr, t.patch_ptr + t.patch_lng}; }
     screen_field_struct& field(int f) { return t.fsa[f]; }
+    bool named() const { return GetParam().name_field > 0; }
     std::string name() const
     {
+        if (!named())
+            return {};
         const screen_field_struct& f = t.fsa[GetParam().name_field];
         return std::string(f.falp, strnlen(f.falp, static_cast<size_t>(f.fl)));
     }
@@ -124,7 +130,9 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
     ASSERT_LE(c.number_field, t.fcnt);
     ASSERT_LE(c.name_field, t.fcnt);
     ASSERT_EQ(field(c.number_field).ft, 'D');
-    ASSERT_EQ(field(c.name_field).ft, 'A');
+    if (named()) {
+        ASSERT_EQ(field(c.name_field).ft, 'A');
+    }
 
     receive(c.answers);
     EXPECT_EQ(synth.requests_answered(), 1);
@@ -140,7 +148,9 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
     kP_copy_screen_to_patch(&t);
     EXPECT_EQ(image(), first);
     const std::string first_name = name();
-    EXPECT_NE(first_name.find_first_not_of(' '), std::string::npos) << "a blank name";
+    if (named()) {
+        EXPECT_NE(first_name.find_first_not_of(' '), std::string::npos) << "a blank name";
+    }
 
     // A value half the range away, and a name of the field's width.
     screen_field_struct& number = field(c.number_field);
@@ -151,9 +161,11 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
         static_cast<int16_t>(number.fmn + (old_value - number.fmn + span / 2) % span);
     ASSERT_NE(new_value, old_value);
     number.fnum = new_value;
-    const std::string new_name =
-        std::string("ROUND TRIP").substr(0, static_cast<size_t>(field(c.name_field).fl));
-    std::snprintf(field(c.name_field).falp, value_size, "%s", new_name.c_str());
+    std::string new_name;
+    if (named()) {
+        new_name = std::string("ROUND TRIP").substr(0, static_cast<size_t>(field(c.name_field).fl));
+        std::snprintf(field(c.name_field).falp, value_size, "%s", new_name.c_str());
+    }
 
     ASSERT_EQ(kM_transmit_patch(&t), 1);
     pc::advance(500'000);  // the whole patch on the wire and taken in
@@ -185,7 +197,8 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
 
     // Wipe what the editor holds, so that only the instrument can give the edit back.
     number.fnum = old_value;
-    std::snprintf(field(c.name_field).falp, value_size, "%s", first_name.c_str());
+    if (named())
+        std::snprintf(field(c.name_field).falp, value_size, "%s", first_name.c_str());
     std::fill(t.patch_ptr, t.patch_ptr + t.patch_capacity, uint8_t{0});
     receive(c.answers);
     EXPECT_EQ(synth.requests_answered(), 2);
@@ -197,8 +210,10 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
     EXPECT_EQ(synth.requests_answered(), 3);
     EXPECT_NE(image(), edited);
     EXPECT_NE(image(), first);
-    EXPECT_NE(name(), new_name);
-    EXPECT_NE(name(), first_name);
+    if (named()) {
+        EXPECT_NE(name(), new_name);
+        EXPECT_NE(name(), first_name);
+    }
     EXPECT_EQ(synth.bad_checksums(), bad_expected);
 }
 

@@ -88,6 +88,9 @@ const template_case cases[] = {
     {"K1.TEM", "kawai_k1_fretless1_single.syx", 97},
     {"K4.TEM", "kawai_k4_init_single.syx", 140},
     {"D110.TEM", "roland_d110_tone_init.syx", 266},
+    {"DX21.TEM", "yamaha_tx81z_filterbass_vced.syx", 101},
+    {"DW8000.TEM", "korg_dw8000_program_00.syx", 57},
+    {"DW8000.TEM", "korg_dw8000_program_05.syx", 57},
 };
 
 TEST_F(InstrumentTemplate, DumpsComeBackByteForByte)
@@ -193,6 +196,10 @@ const request_case requests[] = {
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00, 0x76, 0xF7}},
     {"D110.TEM", {"5"},
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x0A, 0x00, 0x00, 0x02, 0x00, 0x6C, 0xF7}},
+    {"DX21.TEM", {"1"}, {0xF0, 0x43, 0x20, 0x03, 0xF7}},
+    {"DX21.TEM", {"16"}, {0xF0, 0x43, 0x2F, 0x03, 0xF7}},
+    {"DW8000.TEM", {"1"}, {0xF0, 0x42, 0x30, 0x03, 0x10, 0xF7}},
+    {"DW8000.TEM", {"11"}, {0xF0, 0x42, 0x3A, 0x03, 0x10, 0xF7}},
 };
 
 TEST_F(InstrumentTemplate, DumpRequests)
@@ -218,7 +225,8 @@ TEST_F(InstrumentTemplate, DumpRequests)
 // line with room for its brackets, and no two fields or a field and a literal overlap.
 TEST_F(InstrumentTemplate, ScreensAreClear)
 {
-    for (const char* name : {"DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM"}) {
+    for (const char* name :
+         {"DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM", "DX21.TEM", "DW8000.TEM"}) {
         SCOPED_TRACE(name);
         if (t.template_loaded)
             kT_free_template(&t);

@@ -82,8 +82,12 @@ TEST_P(ShippedListsTest, EveryListLeavesItsFieldInSight)
         if (f.fr == 0 || f.fv == nullptr || f.fv->vn < 1)
             continue;
         ++lists;
-        screen::clicked_field = static_cast<int16_t>(x);
-        kE_mouse_select(&t);  // a click makes the field current, as a user would
+        // A click makes the field current, as a user would; on the current field (the first
+        // one, at the start) it would open the list already.
+        if (t.current_field != x) {
+            screen::clicked_field = static_cast<int16_t>(x);
+            kE_mouse_select(&t);
+        }
         ASSERT_EQ(t.current_field, x);
         const std::vector<Cell> before = screen_cells();
         std::vector<Cell> during;
