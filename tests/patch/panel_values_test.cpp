@@ -215,7 +215,8 @@ protected:
 
     std::vector<uint8_t> open(const char* fixture)
     {
-        std::vector<uint8_t> bytes = file_bytes(std::filesystem::path(KELVO_FIXTURES_DIR) / fixture);
+        std::vector<uint8_t> bytes =
+            file_bytes(std::filesystem::path(KELVO_FIXTURES_DIR) / fixture);
         dir.write("DUMP.SYX", bytes);
         std::strcpy(t.patch_file_name, "dump");
         EXPECT_EQ(kP_open_patch(&t), 1);
@@ -228,8 +229,8 @@ protected:
         return dir.read("AGAIN.SYX");
     }
 
-    // The label's literal: under the group's heading (the nearest one above, in the same
-    // column or one to its right) when a group is given, else the only one of its text.
+    // The label's literal: when a group is given, the first of its text below the group's
+    // heading, in the heading's column or the next; else the only one of its text.
     const literal_struct* label_of(const Panel& p) const
     {
         const literal_struct* heading = nullptr;
@@ -357,7 +358,8 @@ TEST_P(PanelValues, EveryEditLandsOnItsParameter)
         screen_field_struct* f = field_of(p);
         ASSERT_NE(f, nullptr);
         if (f->ft == 'A') {
-            const std::string name = std::string("NEW NAME Z").substr(0, static_cast<size_t>(f->fl));
+            const std::string name =
+                std::string("NEW NAME Z").substr(0, static_cast<size_t>(f->fl));
             std::snprintf(f->falp, sizeof f->falp, "%s", name.c_str());
             std::copy(name.begin(), name.end(), expected.begin() + p.offset);
             continue;
