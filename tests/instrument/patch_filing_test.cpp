@@ -54,6 +54,13 @@ const Filing filings[] = {
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x0A, 0x00, 0x00, 0x02, 0x00, 0x6C, 0xF7}, {{6, 0x12}},
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x12, 0x00, 0x00, 0x02, 0x00, 0x64, 0xF7},
      {264, 5, 263, true}},
+    // The device ID (unit number - 1) is the request's too: tone 34 of unit 18. The request's
+    // checksum covers the address and the size only.
+    {"D110P2.TEM", "roland_d10_tone_33.syx",
+     {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x42, 0x00, 0x00, 0x02, 0x00, 0x34, 0xF7},
+     {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x0A, 0x00, 0x00, 0x02, 0x00, 0x6C, 0xF7}, {{2, 0x11}},
+     {0xF0, 0x41, 0x11, 0x16, 0x11, 0x08, 0x42, 0x00, 0x00, 0x02, 0x00, 0x34, 0xF7},
+     {264, 5, 263, true}},
     // As the DX7's, with the four-operator voice's format byte 03.
     {"DX21.TEM", "yamaha_tx81z_filterbass_vced.syx", {0xF0, 0x43, 0x20, 0x03, 0xF7},
      {0xF0, 0x43, 0x21, 0x03, 0xF7}, {{2, 0x04}}, {0xF0, 0x43, 0x24, 0x03, 0xF7},
@@ -155,7 +162,7 @@ const AnswerRanges answer_ranges[] = {
     {"DX7.TEM", {{1, 2, 9, 16}}},
     {"K1.TEM", {{1, 7, 16}, {0, 1}, {0, 31, 63}}},
     {"K4.TEM", {{1, 7, 16}, {0, 1}, {0, 31, 63}}},
-    {"D110.TEM", {{0, 1, 32, 63}}},
+    {"D110.TEM", {{1, 17, 32}, {0, 1, 32, 63}}},
     {"DX21.TEM", {{1, 2, 9, 16}}},
     {"DW8000.TEM", {{1, 2, 9, 16}}},
 };
@@ -209,11 +216,16 @@ TEST(PatchAnswers, BytesOutsideThePatchSayNothing)
     VirtualInstrument inst(dir.path());
     const instrument::InstrumentTemplate* tem = inst.find("D110.TEM");
     ASSERT_NE(tem, nullptr);
+    // Unit 17 (device 0x10) at offset 2, tone 5 (0x0A) at offset 6.
     const Bytes shortest = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x08, 0x0A, 0x00};
-    for (size_t n = 0; n <= shortest.size(); ++n)
-        EXPECT_EQ(instrument::patch_key(tem->record, shortest.data(), static_cast<int>(n), {7}),
-                  BankKey{n == shortest.size() ? int16_t{5} : int16_t{7}})
+    for (size_t n = 0; n <= shortest.size(); ++n) {
+        const BankKey said = {n >= 4 ? int16_t{17} : int16_t{3},
+                              n == shortest.size() ? int16_t{5} : int16_t{7}};
+        EXPECT_EQ(
+            instrument::patch_key(tem->record, shortest.data(), static_cast<int>(n), {3, 7}),
+            said)
             << n << " bytes";
+    }
 }
 
 }  // namespace

@@ -41,7 +41,11 @@ const Case cases[] = {
     {"DX7.TEM", {"1"}, {"2"}, 1, 7},
     {"K1.TEM", {"1", "0", "3"}, {"1", "1", "4"}, 2, 1},
     {"K4.TEM", {"1", "0", "3"}, {"1", "0", "4"}, 2, 1},
-    {"D110.TEM", {"3"}, {"4"}, 2, 1},
+    // Unit 17 as shipped, tone memories 4 and 5; field 9 is the cutoff of the screen's partial.
+    {"D110.TEM", {"17", "3"}, {"17", "4"}, 9, 1},
+    {"D110P2.TEM", {"17", "3"}, {"17", "4"}, 9, 1},
+    {"D110P3.TEM", {"18", "3"}, {"18", "4"}, 9, 1},
+    {"D110P4.TEM", {"17", "63"}, {"17", "0"}, 9, 1},
     {"DX21.TEM", {"1"}, {"2"}, 1, 62},
     // A DW-8000 program has no name: its first oscillator's level is the number changed.
     {"DW8000.TEM", {"1"}, {"2"}, 3, 0},

@@ -173,11 +173,11 @@ TEST_F(InstrumentTemplate, RolandFieldsShowTheTone)
     open("roland_d110_tone_init.syx");
     // The dump's tenth name byte is 0, which ends the name on the screen; it goes back as 0.
     EXPECT_STREQ(field_beside("Tone name").falp, "D110 Init");
-    EXPECT_EQ(field_beside("Structure, partials 1 and 2").fnum, 1);
-    EXPECT_EQ(field_beside("Structure, partials 3 and 4").fnum, 1);
-    EXPECT_EQ(field_beside("Partials that sound").fnum, 1);
-    EXPECT_EQ(field_beside("Envelope mode").fnum, 0);
-    EXPECT_EQ(field_beside("Device ID").fnum, 16);
+    EXPECT_EQ(field_beside("Struct 1 & 2").fnum, 1);
+    EXPECT_EQ(field_beside("Struct 3 & 4").fnum, 1);
+    EXPECT_EQ(field_beside("Partial mute").fnum, 1);
+    EXPECT_EQ(field_beside("Env mode").fnum, 0);
+    EXPECT_EQ(field_beside("Unit number").fnum, 17);  // device ID 0x10
 }
 
 struct request_case {
@@ -192,10 +192,13 @@ const request_case requests[] = {
     {"K1.TEM", {"1", "0", "63"}, {0xF0, 0x40, 0x00, 0x00, 0x00, 0x03, 0x00, 0x3F, 0xF7}},
     // The K4's external memory is 2 (1 and 3 are the drum and effect memories).
     {"K4.TEM", {"2", "2", "5"}, {0xF0, 0x40, 0x01, 0x00, 0x00, 0x04, 0x02, 0x05, 0xF7}},
-    {"D110.TEM", {"0"},
+    // The D-110's device ID is its unit number - 1; the checksum covers address and size.
+    {"D110.TEM", {"17", "0"},
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00, 0x76, 0xF7}},
-    {"D110.TEM", {"5"},
+    {"D110.TEM", {"17", "5"},
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x0A, 0x00, 0x00, 0x02, 0x00, 0x6C, 0xF7}},
+    {"D110P4.TEM", {"32", "63"},
+     {0xF0, 0x41, 0x1F, 0x16, 0x11, 0x08, 0x7E, 0x00, 0x00, 0x02, 0x00, 0x78, 0xF7}},
     {"DX21.TEM", {"1"}, {0xF0, 0x43, 0x20, 0x03, 0xF7}},
     {"DX21.TEM", {"16"}, {0xF0, 0x43, 0x2F, 0x03, 0xF7}},
     {"DW8000.TEM", {"1"}, {0xF0, 0x42, 0x30, 0x03, 0x10, 0xF7}},
@@ -219,6 +222,7 @@ TEST_F(InstrumentTemplate, DumpRequests)
                   c.bytes);
     }
     EXPECT_TRUE(seen("MIDI channel (1-16)"));
+    EXPECT_TRUE(seen("Unit number (1-32, 17 is usual)"));
 }
 
 // Every field of a shipped template fits the screen between the headline and the message
@@ -226,7 +230,8 @@ TEST_F(InstrumentTemplate, DumpRequests)
 TEST_F(InstrumentTemplate, ScreensAreClear)
 {
     for (const char* name :
-         {"DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM", "DX21.TEM", "DW8000.TEM"}) {
+         {"DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM", "D110P2.TEM", "D110P3.TEM", "D110P4.TEM",
+          "DX21.TEM", "DW8000.TEM"}) {
         SCOPED_TRACE(name);
         if (t.template_loaded)
             kT_free_template(&t);
