@@ -20,7 +20,7 @@ struct InstrumentTemplate {
     template_struct record{};
     // Patches received from the editor, by the request they answer.
     std::map<BankKey, std::vector<uint8_t>> kept;
-    // Patches of the bank as they were generated: a patch follows from the template and its
+    // Patches of the bank as they were generated: a patch follows from the templates and its
     // key alone, so one asked for again is not built anew. It is no memory of the instrument
     // and outlives a clear.
     std::map<BankKey, std::vector<uint8_t>> generated;

@@ -1,6 +1,7 @@
 #include "instrument/virtual_instrument.h"
 
 #include <algorithm>
+#include <set>
 
 #include "instrument/dump_request_match.h"
 #include "instrument/patch_bank.h"
@@ -144,9 +145,42 @@ std::vector<uint8_t> VirtualInstrument::bank_patch(InstrumentTemplate& t, const 
     if (made != t.generated.end())
         return made->second;
     std::vector<uint8_t> patch = generate_patch(t, key);
+    fill_from_siblings(t, key, patch);
     if (t.generated.size() < generated_patch_limit)
         t.generated.emplace(key, patch);
     return patch;
+}
+
+// A patch too big for one screen is shown by several templates, a part each (the D-110's tone,
+// a partial a screen): they make the same request for the same message, and the first of them
+// in name order answers it, for whichever asked. Its patch takes the bytes that only the others
+// show from the patches they would make, so every screen gets values of its own fields and not
+// the zeros of bytes the answering template leaves alone.
+void VirtualInstrument::fill_from_siblings(const InstrumentTemplate& t, const BankKey& key,
+                                           std::vector<uint8_t>& patch)
+{
+    const int n = static_cast<int>(patch.size());
+    const int request_length = t.record.dump_req_lng;
+    if (n < 2 || request_length <= 0)
+        return;
+    std::vector<uint8_t> request(static_cast<size_t>(request_length), 0);
+    compose_dump_request(t.record, key, true, request.data(), request_length);
+    std::set<int> shown = covered_offsets(t.record);
+    const std::vector<uint8_t> own = patch;
+    for (auto& other : templates_) {
+        BankKey asked;
+        if (other.get() == &t ||
+            !match_dump_request(other->record, request.data(), request_length, asked) ||
+            asked != key || fit_patch(other->record, own.data(), n) != PatchFit::good)
+            continue;
+        std::vector<uint8_t> theirs = generate_patch(*other, key);
+        if (theirs.size() != patch.size())
+            continue;
+        for (int off : covered_offsets(other->record))
+            if (off > 0 && off < n - 1 && shown.insert(off).second)
+                patch[static_cast<size_t>(off)] = theirs[static_cast<size_t>(off)];
+    }
+    write_checksums(t.record, patch.data(), n);
 }
 
 // A patch goes where the request for it will look: the answers that request carries are read

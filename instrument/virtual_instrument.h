@@ -5,8 +5,9 @@
 // request for it looks: the device, channel and number bytes of the patch say which request
 // that is, the same way the bytes of a request do, so a DX7 voice whose channel byte says
 // channel 1 is what the request for channel 1 gets back, whether it came before any request or
-// after one. On MIDI Start it plays a short phrase. It shows nothing on the screen; what it
-// received and did is there for tests to read.
+// after one. Templates that show one patch a part each make one request, which the first of
+// them answers with values in every part. On MIDI Start it plays a short phrase. It shows
+// nothing on the screen; what it received and did is there for tests to read.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,8 @@ private:
     void exclusive(uint64_t t_us);
     bool answer_request(uint64_t t_us);
     std::vector<uint8_t> bank_patch(InstrumentTemplate& t, const BankKey& key);
+    void fill_from_siblings(const InstrumentTemplate& t, const BankKey& key,
+                            std::vector<uint8_t>& patch);
     bool keep_patch();
     void start_phrase(uint64_t t_us);
     void stop_phrase(uint64_t t_us);
