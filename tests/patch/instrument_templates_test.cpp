@@ -109,6 +109,88 @@ TEST_F(InstrumentTemplate, DumpsComeBackByteForByte)
     EXPECT_TRUE(screens.empty());
 }
 
+const char* const tone_templates[] = {"D110.TEM", "D110P2.TEM", "D110P3.TEM", "D110P4.TEM"};
+const char* const real_tones[] = {"roland_d110_tone_init.syx", "roland_d10_tone_00.syx",
+                                  "roland_d10_tone_01.syx", "roland_d10_tone_10.syx",
+                                  "roland_d10_tone_33.syx"};
+
+// Every real D-10 and D-110 tone opens with each of the four tone templates and is saved again
+// byte for byte: what a screen does not show travels unchanged, the checksum stays right.
+TEST_F(InstrumentTemplate, EveryRealToneComesBackThroughEveryToneTemplate)
+{
+    for (const char* name : tone_templates) {
+        if (t.template_loaded)
+            kT_free_template(&t);
+        load(name);
+        for (const char* tone : real_tones) {
+            SCOPED_TRACE(std::string(name) + " with " + tone);
+            std::filesystem::remove(dir.file("DUMP.SYX"));
+            open(tone);
+            EXPECT_EQ(save_again(), original);
+        }
+    }
+}
+
+// A tone edited on one partial's screen and saved opens on every other screen, which saves it
+// unchanged: the four templates are one patch file format.
+TEST_F(InstrumentTemplate, ToneTemplatesShareTheirPatchFiles)
+{
+    load("D110P3.TEM");
+    open("roland_d10_tone_10.syx");
+    field_beside("Partial mute").fnum = 5;  // partials 1 and 3
+    std::vector<uint8_t> edited = original;
+    edited[20] = 5;
+    // Partial 3's TVF cutoff (byte 17 hex of the partial) and TVA bias level 1 (2C hex, stored
+    // 0-12 for -12..0).
+    field_beside("Cutoff").fnum = 33;
+    field_beside("Bias level 1").fnum = -5;
+    edited[22 + 58 * 2 + 0x17] = 33;
+    edited[22 + 58 * 2 + 0x2C] = 7;
+    int sum = 0;
+    for (int off = 5; off <= 263; ++off)
+        sum += edited[static_cast<size_t>(off)];
+    edited[264] = static_cast<uint8_t>((128 - sum % 128) % 128);
+    ASSERT_EQ(save_again(), edited);
+
+    for (const char* name : tone_templates) {
+        SCOPED_TRACE(name);
+        kT_free_template(&t);
+        std::filesystem::remove(dir.file(name));
+        load(name);
+        std::filesystem::remove(dir.file("DUMP.SYX"));
+        dir.write("DUMP.SYX", edited);
+        std::strcpy(t.patch_file_name, "dump");
+        ASSERT_EQ(kP_open_patch(&t), 1);
+        EXPECT_EQ(field_beside("Partial mute").fnum, 5);
+        EXPECT_EQ(save_again(), edited);
+    }
+}
+
+// Every number field's help names its lowest and highest value as the panel shows them: the
+// number, or the name of a field with a value list.
+TEST_F(InstrumentTemplate, ToneHelpSaysTheRange)
+{
+    for (const char* name : tone_templates) {
+        if (t.template_loaded)
+            kT_free_template(&t);
+        load(name);
+        for (int f = 1; f <= t.fcnt; ++f) {
+            const screen_field_struct& fd = t.fsa[f];
+            if (fd.ft != 'D')
+                continue;
+            const std::string help = t.msa[fd.fp1].mt;
+            SCOPED_TRACE(std::string(name) + ": " + help);
+            for (int16_t end : {fd.fmn, fd.fmx}) {
+                bool said = help.find(std::to_string(end)) != std::string::npos;
+                for (int i = 0; fd.fv != nullptr && i < fd.fv->vn; ++i)
+                    if (fd.fv->vv[i] == end && help.find(fd.fv->vt[i]) != std::string::npos)
+                        said = true;
+                EXPECT_TRUE(said) << end;
+            }
+        }
+    }
+}
+
 // A changed field is saved with the checksum made right again.
 TEST_F(InstrumentTemplate, EditedFieldGetsANewChecksum)
 {

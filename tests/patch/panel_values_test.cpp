@@ -1,5 +1,5 @@
-// The four-operator Yamaha voice and the DW-8000 program templates against real dumps, field by
-// field. Each table says, for every field as the screen labels it, where the instrument keeps the
+// The four-operator Yamaha voice, the DW-8000 program and the D-110 tone templates against real
+// dumps, field by field. Each table says, for every field as the screen labels it, where the instrument keeps the
 // parameter in its dump, how the panel's value differs from the stored byte, and what the panel
 // shows for the real dump: written by hand from the instruments' published parameter lists,
 // not from the templates. A field is found by its label (under its group's heading where a
@@ -163,6 +163,286 @@ std::vector<Panel> dw8000_program_00()
     };
 }
 
+// The D-110 tone templates show the common part and one partial each. Offsets count from the
+// data set's F0: the common part from 8, partial p (1-4) 58 bytes a partial from 22. From the
+// D-10's parameter tables: pitch fine, the pitch envelope's levels and the TVA's velocity are
+// stored 0-100 for -50..+50; the pulse width velocity and the TVF bias level 0-14 for -7..+7;
+// the TVA bias levels 0-12 for -12..0; structures and PCM waves one less than shown, as the
+// device ID is the unit number less one. Coarse pitch 0 is C1; keyfollows run -1, -1/2, -1/4,
+// 0, 1/8 ... 7/8, 1, 5/4, 3/2, 2, s1, s2; a bias point is < for 0-63 and > for 64-127, with
+// the 64 keys from A1 to C7.
+int tone_byte(int partial, int k) { return 22 + 58 * (partial - 1) + k; }
+
+const char* const wg = "Wave generator (WG)";
+const char* const lfo = "Pitch LFO";
+const char* const penv = "Pitch envelope";
+const char* const tvf = "Filter (TVF)";
+const char* const tva = "Amplifier (TVA)";
+
+// D-10 tone memory 1 "2 BIG Synt", partial 1.
+std::vector<Panel> d110_big_synt()
+{
+    return {
+        {nullptr, "Tone name", 0, 8, 0, 0, "2 BIG Synt"},
+        {nullptr, "Unit number", 0, 2, -1, 17, nullptr},
+        {nullptr, "Struct 1 & 2", 0, 18, -1, 8, nullptr},
+        {nullptr, "Struct 3 & 4", 0, 19, -1, 8, nullptr},
+        {nullptr, "Partial mute", 0, 20, 0, 15, "1 2 3 4"},
+        {nullptr, "Env mode", 0, 21, 0, 0, "Normal"},
+        {wg, "Pitch coarse", 0, tone_byte(1, 0x00), 0, 24, "C3"},
+        {wg, "Pitch fine", 0, tone_byte(1, 0x01), 50, 0, nullptr},
+        {wg, "Keyfollow", 0, tone_byte(1, 0x02), 0, 15, "s1"},
+        {wg, "Bender", 0, tone_byte(1, 0x03), 0, 1, "ON"},
+        {wg, "Waveform", 0, tone_byte(1, 0x04), 0, 1, "SAW/1"},
+        {wg, "PCM wave", 0, tone_byte(1, 0x05), -1, 1, nullptr},
+        {wg, "Pulse width", 0, tone_byte(1, 0x06), 0, 0, nullptr},
+        {wg, "PW velocity", 0, tone_byte(1, 0x07), 7, 0, nullptr},
+        {penv, "Depth", 0, tone_byte(1, 0x08), 0, 3, nullptr},
+        {penv, "Velocity", 0, tone_byte(1, 0x09), 0, 3, nullptr},
+        {penv, "Time keyf", 0, tone_byte(1, 0x0A), 0, 2, nullptr},
+        {penv, "Time 1", 0, tone_byte(1, 0x0B), 0, 12, nullptr},
+        {penv, "Time 2", 0, tone_byte(1, 0x0C), 0, 34, nullptr},
+        {penv, "Time 3", 0, tone_byte(1, 0x0D), 0, 61, nullptr},
+        {penv, "Time 4", 0, tone_byte(1, 0x0E), 0, 68, nullptr},
+        {penv, "Level 0", 0, tone_byte(1, 0x0F), 50, 0, nullptr},
+        {penv, "Level 1", 0, tone_byte(1, 0x10), 50, 4, nullptr},
+        {penv, "Level 2", 0, tone_byte(1, 0x11), 50, 0, nullptr},
+        {penv, "End level", 0, tone_byte(1, 0x13), 50, -3, nullptr},
+        {lfo, "Rate", 0, tone_byte(1, 0x14), 0, 64, nullptr},
+        {lfo, "Depth", 0, tone_byte(1, 0x15), 0, 6, nullptr},
+        {lfo, "Mod sens", 0, tone_byte(1, 0x16), 0, 57, nullptr},
+        {tvf, "Cutoff", 0, tone_byte(1, 0x17), 0, 87, nullptr},
+        {tvf, "Resonance", 0, tone_byte(1, 0x18), 0, 0, nullptr},
+        {tvf, "Keyfollow", 0, tone_byte(1, 0x19), 0, 10, "7/8"},
+        {tvf, "Bias point", 0, tone_byte(1, 0x1A), 0, 62, "<B6"},
+        {tvf, "Bias level", 0, tone_byte(1, 0x1B), 7, -1, nullptr},
+        {tvf, "Env depth", 0, tone_byte(1, 0x1C), 0, 82, nullptr},
+        {tvf, "Env velocity", 0, tone_byte(1, 0x1D), 0, 100, nullptr},
+        {tvf, "Depth keyf", 0, tone_byte(1, 0x1E), 0, 0, nullptr},
+        {tvf, "Time keyf", 0, tone_byte(1, 0x1F), 0, 2, nullptr},
+        {tvf, "Time 1", 0, tone_byte(1, 0x20), 0, 0, nullptr},
+        {tvf, "Time 2", 0, tone_byte(1, 0x21), 0, 44, nullptr},
+        {tvf, "Time 3", 0, tone_byte(1, 0x22), 0, 49, nullptr},
+        {tvf, "Release time", 0, tone_byte(1, 0x24), 0, 86, nullptr},
+        {tvf, "Level 1", 0, tone_byte(1, 0x25), 0, 100, nullptr},
+        {tvf, "Level 2", 0, tone_byte(1, 0x26), 0, 100, nullptr},
+        {tvf, "Sustain", 0, tone_byte(1, 0x28), 0, 100, nullptr},
+        {tva, "Level", 0, tone_byte(1, 0x29), 0, 72, nullptr},
+        {tva, "Velocity", 0, tone_byte(1, 0x2A), 50, 23, nullptr},
+        {tva, "Bias point 1", 0, tone_byte(1, 0x2B), 0, 91, ">C4"},
+        {tva, "Bias level 1", 0, tone_byte(1, 0x2C), 12, 0, nullptr},
+        {tva, "Bias point 2", 0, tone_byte(1, 0x2D), 0, 27, "<C4"},
+        {tva, "Bias level 2", 0, tone_byte(1, 0x2E), 12, 0, nullptr},
+        {tva, "Time keyf", 0, tone_byte(1, 0x2F), 0, 2, nullptr},
+        {tva, "Time velo", 0, tone_byte(1, 0x30), 0, 4, nullptr},
+        {tva, "Time 1", 0, tone_byte(1, 0x31), 0, 29, nullptr},
+        {tva, "Time 2", 0, tone_byte(1, 0x32), 0, 64, nullptr},
+        {tva, "Time 3", 0, tone_byte(1, 0x33), 0, 78, nullptr},
+        {tva, "Release time", 0, tone_byte(1, 0x35), 0, 74, nullptr},
+        {tva, "Level 1", 0, tone_byte(1, 0x36), 0, 100, nullptr},
+        {tva, "Level 2", 0, tone_byte(1, 0x37), 0, 92, nullptr},
+        {tva, "Sustain", 0, tone_byte(1, 0x39), 0, 100, nullptr},
+    };
+}
+
+// tone memory 2 "Again", partial 2.
+std::vector<Panel> d110p2_again()
+{
+    return {
+        {nullptr, "Tone name", 0, 8, 0, 0, "Again     "},
+        {nullptr, "Unit number", 0, 2, -1, 17, nullptr},
+        {nullptr, "Struct 1 & 2", 0, 18, -1, 8, nullptr},
+        {nullptr, "Struct 3 & 4", 0, 19, -1, 6, nullptr},
+        {nullptr, "Partial mute", 0, 20, 0, 3, "1 2 - -"},
+        {nullptr, "Env mode", 0, 21, 0, 0, "Normal"},
+        {wg, "Pitch coarse", 0, tone_byte(2, 0x00), 0, 36, "C4"},
+        {wg, "Pitch fine", 0, tone_byte(2, 0x01), 50, 0, nullptr},
+        {wg, "Keyfollow", 0, tone_byte(2, 0x02), 0, 11, "1"},
+        {wg, "Bender", 0, tone_byte(2, 0x03), 0, 1, "ON"},
+        {wg, "Waveform", 0, tone_byte(2, 0x04), 0, 0, "SQU/1"},
+        {wg, "PCM wave", 0, tone_byte(2, 0x05), -1, 1, nullptr},
+        {wg, "Pulse width", 0, tone_byte(2, 0x06), 0, 65, nullptr},
+        {wg, "PW velocity", 0, tone_byte(2, 0x07), 7, 0, nullptr},
+        {penv, "Depth", 0, tone_byte(2, 0x08), 0, 0, nullptr},
+        {penv, "Velocity", 0, tone_byte(2, 0x09), 0, 0, nullptr},
+        {penv, "Time keyf", 0, tone_byte(2, 0x0A), 0, 3, nullptr},
+        {penv, "Time 1", 0, tone_byte(2, 0x0B), 0, 0, nullptr},
+        {penv, "Time 2", 0, tone_byte(2, 0x0C), 0, 10, nullptr},
+        {penv, "Time 3", 0, tone_byte(2, 0x0D), 0, 12, nullptr},
+        {penv, "Time 4", 0, tone_byte(2, 0x0E), 0, 1, nullptr},
+        {penv, "Level 0", 0, tone_byte(2, 0x0F), 50, 0, nullptr},
+        {penv, "Level 1", 0, tone_byte(2, 0x10), 50, 0, nullptr},
+        {penv, "Level 2", 0, tone_byte(2, 0x11), 50, 0, nullptr},
+        {penv, "End level", 0, tone_byte(2, 0x13), 50, 0, nullptr},
+        {lfo, "Rate", 0, tone_byte(2, 0x14), 0, 50, nullptr},
+        {lfo, "Depth", 0, tone_byte(2, 0x15), 0, 10, nullptr},
+        {lfo, "Mod sens", 0, tone_byte(2, 0x16), 0, 0, nullptr},
+        {tvf, "Cutoff", 0, tone_byte(2, 0x17), 0, 86, nullptr},
+        {tvf, "Resonance", 0, tone_byte(2, 0x18), 0, 0, nullptr},
+        {tvf, "Keyfollow", 0, tone_byte(2, 0x19), 0, 6, "3/8"},
+        {tvf, "Bias point", 0, tone_byte(2, 0x1A), 0, 0, "<A1"},
+        {tvf, "Bias level", 0, tone_byte(2, 0x1B), 7, -3, nullptr},
+        {tvf, "Env depth", 0, tone_byte(2, 0x1C), 0, 50, nullptr},
+        {tvf, "Env velocity", 0, tone_byte(2, 0x1D), 0, 89, nullptr},
+        {tvf, "Depth keyf", 0, tone_byte(2, 0x1E), 0, 0, nullptr},
+        {tvf, "Time keyf", 0, tone_byte(2, 0x1F), 0, 0, nullptr},
+        {tvf, "Time 1", 0, tone_byte(2, 0x20), 0, 10, nullptr},
+        {tvf, "Time 2", 0, tone_byte(2, 0x21), 0, 11, nullptr},
+        {tvf, "Time 3", 0, tone_byte(2, 0x22), 0, 0, nullptr},
+        {tvf, "Release time", 0, tone_byte(2, 0x24), 0, 0, nullptr},
+        {tvf, "Level 1", 0, tone_byte(2, 0x25), 0, 75, nullptr},
+        {tvf, "Level 2", 0, tone_byte(2, 0x26), 0, 0, nullptr},
+        {tvf, "Sustain", 0, tone_byte(2, 0x28), 0, 0, nullptr},
+        {tva, "Level", 0, tone_byte(2, 0x29), 0, 70, nullptr},
+        {tva, "Velocity", 0, tone_byte(2, 0x2A), 50, 20, nullptr},
+        {tva, "Bias point 1", 0, tone_byte(2, 0x2B), 0, 91, ">C4"},
+        {tva, "Bias level 1", 0, tone_byte(2, 0x2C), 12, 0, nullptr},
+        {tva, "Bias point 2", 0, tone_byte(2, 0x2D), 0, 27, "<C4"},
+        {tva, "Bias level 2", 0, tone_byte(2, 0x2E), 12, -12, nullptr},
+        {tva, "Time keyf", 0, tone_byte(2, 0x2F), 0, 0, nullptr},
+        {tva, "Time velo", 0, tone_byte(2, 0x30), 0, 0, nullptr},
+        {tva, "Time 1", 0, tone_byte(2, 0x31), 0, 19, nullptr},
+        {tva, "Time 2", 0, tone_byte(2, 0x32), 0, 40, nullptr},
+        {tva, "Time 3", 0, tone_byte(2, 0x33), 0, 11, nullptr},
+        {tva, "Release time", 0, tone_byte(2, 0x35), 0, 73, nullptr},
+        {tva, "Level 1", 0, tone_byte(2, 0x36), 0, 53, nullptr},
+        {tva, "Level 2", 0, tone_byte(2, 0x37), 0, 39, nullptr},
+        {tva, "Sustain", 0, tone_byte(2, 0x39), 0, 100, nullptr},
+    };
+}
+
+// tone memory 11 "BugiWash", partial 3.
+std::vector<Panel> d110p3_bugiwash()
+{
+    return {
+        {nullptr, "Tone name", 0, 8, 0, 0, "BugiWash  "},
+        {nullptr, "Unit number", 0, 2, -1, 17, nullptr},
+        {nullptr, "Struct 1 & 2", 0, 18, -1, 4, nullptr},
+        {nullptr, "Struct 3 & 4", 0, 19, -1, 4, nullptr},
+        {nullptr, "Partial mute", 0, 20, 0, 15, "1 2 3 4"},
+        {nullptr, "Env mode", 0, 21, 0, 0, "Normal"},
+        {wg, "Pitch coarse", 0, tone_byte(3, 0x00), 0, 36, "C4"},
+        {wg, "Pitch fine", 0, tone_byte(3, 0x01), 50, 5, nullptr},
+        {wg, "Keyfollow", 0, tone_byte(3, 0x02), 0, 15, "s1"},
+        {wg, "Bender", 0, tone_byte(3, 0x03), 0, 1, "ON"},
+        {wg, "Waveform", 0, tone_byte(3, 0x04), 0, 0, "SQU/1"},
+        {wg, "PCM wave", 0, tone_byte(3, 0x05), -1, 79, nullptr},
+        {wg, "Pulse width", 0, tone_byte(3, 0x06), 0, 0, nullptr},
+        {wg, "PW velocity", 0, tone_byte(3, 0x07), 7, 0, nullptr},
+        {penv, "Depth", 0, tone_byte(3, 0x08), 0, 0, nullptr},
+        {penv, "Velocity", 0, tone_byte(3, 0x09), 0, 0, nullptr},
+        {penv, "Time keyf", 0, tone_byte(3, 0x0A), 0, 0, nullptr},
+        {penv, "Time 1", 0, tone_byte(3, 0x0B), 0, 0, nullptr},
+        {penv, "Time 2", 0, tone_byte(3, 0x0C), 0, 0, nullptr},
+        {penv, "Time 3", 0, tone_byte(3, 0x0D), 0, 0, nullptr},
+        {penv, "Time 4", 0, tone_byte(3, 0x0E), 0, 0, nullptr},
+        {penv, "Level 0", 0, tone_byte(3, 0x0F), 50, 0, nullptr},
+        {penv, "Level 1", 0, tone_byte(3, 0x10), 50, 0, nullptr},
+        {penv, "Level 2", 0, tone_byte(3, 0x11), 50, 0, nullptr},
+        {penv, "End level", 0, tone_byte(3, 0x13), 50, 0, nullptr},
+        {lfo, "Rate", 0, tone_byte(3, 0x14), 0, 59, nullptr},
+        {lfo, "Depth", 0, tone_byte(3, 0x15), 0, 18, nullptr},
+        {lfo, "Mod sens", 0, tone_byte(3, 0x16), 0, 100, nullptr},
+        {tvf, "Cutoff", 0, tone_byte(3, 0x17), 0, 0, nullptr},
+        {tvf, "Resonance", 0, tone_byte(3, 0x18), 0, 0, nullptr},
+        {tvf, "Keyfollow", 0, tone_byte(3, 0x19), 0, 11, "1"},
+        {tvf, "Bias point", 0, tone_byte(3, 0x1A), 0, 0, "<A1"},
+        {tvf, "Bias level", 0, tone_byte(3, 0x1B), 7, 0, nullptr},
+        {tvf, "Env depth", 0, tone_byte(3, 0x1C), 0, 0, nullptr},
+        {tvf, "Env velocity", 0, tone_byte(3, 0x1D), 0, 0, nullptr},
+        {tvf, "Depth keyf", 0, tone_byte(3, 0x1E), 0, 0, nullptr},
+        {tvf, "Time keyf", 0, tone_byte(3, 0x1F), 0, 0, nullptr},
+        {tvf, "Time 1", 0, tone_byte(3, 0x20), 0, 0, nullptr},
+        {tvf, "Time 2", 0, tone_byte(3, 0x21), 0, 0, nullptr},
+        {tvf, "Time 3", 0, tone_byte(3, 0x22), 0, 0, nullptr},
+        {tvf, "Release time", 0, tone_byte(3, 0x24), 0, 0, nullptr},
+        {tvf, "Level 1", 0, tone_byte(3, 0x25), 0, 0, nullptr},
+        {tvf, "Level 2", 0, tone_byte(3, 0x26), 0, 0, nullptr},
+        {tvf, "Sustain", 0, tone_byte(3, 0x28), 0, 0, nullptr},
+        {tva, "Level", 0, tone_byte(3, 0x29), 0, 83, nullptr},
+        {tva, "Velocity", 0, tone_byte(3, 0x2A), 50, 19, nullptr},
+        {tva, "Bias point 1", 0, tone_byte(3, 0x2B), 0, 91, ">C4"},
+        {tva, "Bias level 1", 0, tone_byte(3, 0x2C), 12, -3, nullptr},
+        {tva, "Bias point 2", 0, tone_byte(3, 0x2D), 0, 27, "<C4"},
+        {tva, "Bias level 2", 0, tone_byte(3, 0x2E), 12, 0, nullptr},
+        {tva, "Time keyf", 0, tone_byte(3, 0x2F), 0, 0, nullptr},
+        {tva, "Time velo", 0, tone_byte(3, 0x30), 0, 0, nullptr},
+        {tva, "Time 1", 0, tone_byte(3, 0x31), 0, 0, nullptr},
+        {tva, "Time 2", 0, tone_byte(3, 0x32), 0, 37, nullptr},
+        {tva, "Time 3", 0, tone_byte(3, 0x33), 0, 72, nullptr},
+        {tva, "Release time", 0, tone_byte(3, 0x35), 0, 70, nullptr},
+        {tva, "Level 1", 0, tone_byte(3, 0x36), 0, 100, nullptr},
+        {tva, "Level 2", 0, tone_byte(3, 0x37), 0, 90, nullptr},
+        {tva, "Sustain", 0, tone_byte(3, 0x39), 0, 70, nullptr},
+    };
+}
+
+// tone memory 34 "Ethnicity", partial 4.
+std::vector<Panel> d110p4_ethnicity()
+{
+    return {
+        {nullptr, "Tone name", 0, 8, 0, 0, "Ethnicity "},
+        {nullptr, "Unit number", 0, 2, -1, 17, nullptr},
+        {nullptr, "Struct 1 & 2", 0, 18, -1, 6, nullptr},
+        {nullptr, "Struct 3 & 4", 0, 19, -1, 9, nullptr},
+        {nullptr, "Partial mute", 0, 20, 0, 3, "1 2 - -"},
+        {nullptr, "Env mode", 0, 21, 0, 0, "Normal"},
+        {wg, "Pitch coarse", 0, tone_byte(4, 0x00), 0, 36, "C4"},
+        {wg, "Pitch fine", 0, tone_byte(4, 0x01), 50, 0, nullptr},
+        {wg, "Keyfollow", 0, tone_byte(4, 0x02), 0, 11, "1"},
+        {wg, "Bender", 0, tone_byte(4, 0x03), 0, 1, "ON"},
+        {wg, "Waveform", 0, tone_byte(4, 0x04), 0, 0, "SQU/1"},
+        {wg, "PCM wave", 0, tone_byte(4, 0x05), -1, 53, nullptr},
+        {wg, "Pulse width", 0, tone_byte(4, 0x06), 0, 0, nullptr},
+        {wg, "PW velocity", 0, tone_byte(4, 0x07), 7, 0, nullptr},
+        {penv, "Depth", 0, tone_byte(4, 0x08), 0, 0, nullptr},
+        {penv, "Velocity", 0, tone_byte(4, 0x09), 0, 0, nullptr},
+        {penv, "Time keyf", 0, tone_byte(4, 0x0A), 0, 0, nullptr},
+        {penv, "Time 1", 0, tone_byte(4, 0x0B), 0, 0, nullptr},
+        {penv, "Time 2", 0, tone_byte(4, 0x0C), 0, 0, nullptr},
+        {penv, "Time 3", 0, tone_byte(4, 0x0D), 0, 0, nullptr},
+        {penv, "Time 4", 0, tone_byte(4, 0x0E), 0, 0, nullptr},
+        {penv, "Level 0", 0, tone_byte(4, 0x0F), 50, 0, nullptr},
+        {penv, "Level 1", 0, tone_byte(4, 0x10), 50, 0, nullptr},
+        {penv, "Level 2", 0, tone_byte(4, 0x11), 50, 0, nullptr},
+        {penv, "End level", 0, tone_byte(4, 0x13), 50, 0, nullptr},
+        {lfo, "Rate", 0, tone_byte(4, 0x14), 0, 64, nullptr},
+        {lfo, "Depth", 0, tone_byte(4, 0x15), 0, 23, nullptr},
+        {lfo, "Mod sens", 0, tone_byte(4, 0x16), 0, 67, nullptr},
+        {tvf, "Cutoff", 0, tone_byte(4, 0x17), 0, 100, nullptr},
+        {tvf, "Resonance", 0, tone_byte(4, 0x18), 0, 16, nullptr},
+        {tvf, "Keyfollow", 0, tone_byte(4, 0x19), 0, 5, "1/4"},
+        {tvf, "Bias point", 0, tone_byte(4, 0x1A), 0, 103, ">C5"},
+        {tvf, "Bias level", 0, tone_byte(4, 0x1B), 7, -1, nullptr},
+        {tvf, "Env depth", 0, tone_byte(4, 0x1C), 0, 67, nullptr},
+        {tvf, "Env velocity", 0, tone_byte(4, 0x1D), 0, 0, nullptr},
+        {tvf, "Depth keyf", 0, tone_byte(4, 0x1E), 0, 0, nullptr},
+        {tvf, "Time keyf", 0, tone_byte(4, 0x1F), 0, 2, nullptr},
+        {tvf, "Time 1", 0, tone_byte(4, 0x20), 0, 26, nullptr},
+        {tvf, "Time 2", 0, tone_byte(4, 0x21), 0, 52, nullptr},
+        {tvf, "Time 3", 0, tone_byte(4, 0x22), 0, 89, nullptr},
+        {tvf, "Release time", 0, tone_byte(4, 0x24), 0, 56, nullptr},
+        {tvf, "Level 1", 0, tone_byte(4, 0x25), 0, 71, nullptr},
+        {tvf, "Level 2", 0, tone_byte(4, 0x26), 0, 71, nullptr},
+        {tvf, "Sustain", 0, tone_byte(4, 0x28), 0, 20, nullptr},
+        {tva, "Level", 0, tone_byte(4, 0x29), 0, 100, nullptr},
+        {tva, "Velocity", 0, tone_byte(4, 0x2A), 50, 0, nullptr},
+        {tva, "Bias point 1", 0, tone_byte(4, 0x2B), 0, 91, ">C4"},
+        {tva, "Bias level 1", 0, tone_byte(4, 0x2C), 12, 0, nullptr},
+        {tva, "Bias point 2", 0, tone_byte(4, 0x2D), 0, 27, "<C4"},
+        {tva, "Bias level 2", 0, tone_byte(4, 0x2E), 12, 0, nullptr},
+        {tva, "Time keyf", 0, tone_byte(4, 0x2F), 0, 2, nullptr},
+        {tva, "Time velo", 0, tone_byte(4, 0x30), 0, 0, nullptr},
+        {tva, "Time 1", 0, tone_byte(4, 0x31), 0, 35, nullptr},
+        {tva, "Time 2", 0, tone_byte(4, 0x32), 0, 63, nullptr},
+        {tva, "Time 3", 0, tone_byte(4, 0x33), 0, 58, nullptr},
+        {tva, "Release time", 0, tone_byte(4, 0x35), 0, 81, nullptr},
+        {tva, "Level 1", 0, tone_byte(4, 0x36), 0, 92, nullptr},
+        {tva, "Level 2", 0, tone_byte(4, 0x37), 0, 100, nullptr},
+        {tva, "Sustain", 0, tone_byte(4, 0x39), 0, 78, nullptr},
+    };
+}
+
 // The instrument's checksum of its dump; none for the DW-8000.
 struct Checksum {
     int at, first, last;  // at < 0: none
@@ -173,18 +453,27 @@ struct Instrument {
     const char* fixture;
     std::vector<Panel> (*table)();
     Checksum sum;
-    const char* others[2];  // other real dumps of the instrument
+    const char* others[3];  // other real dumps of the instrument
 };
 
 const Instrument instruments[] = {
     {"DX21.TEM", "yamaha_tx81z_filterbass_vced.syx", dx21_filterbass, {99, 6, 98}, {}},
     {"DW8000.TEM", "korg_dw8000_program_00.syx", dw8000_program_00, {-1, 0, 0},
      {"korg_dw8000_program_05.syx"}},
+    {"D110.TEM", "roland_d10_tone_00.syx", d110_big_synt, {264, 5, 263},
+     {"roland_d10_tone_01.syx", "roland_d10_tone_10.syx", "roland_d10_tone_33.syx"}},
+    {"D110P2.TEM", "roland_d10_tone_01.syx", d110p2_again, {264, 5, 263},
+     {"roland_d10_tone_00.syx", "roland_d10_tone_10.syx", "roland_d10_tone_33.syx"}},
+    {"D110P3.TEM", "roland_d10_tone_10.syx", d110p3_bugiwash, {264, 5, 263},
+     {"roland_d10_tone_00.syx", "roland_d10_tone_01.syx", "roland_d10_tone_33.syx"}},
+    {"D110P4.TEM", "roland_d10_tone_33.syx", d110p4_ethnicity, {264, 5, 263},
+     {"roland_d10_tone_00.syx", "roland_d10_tone_01.syx", "roland_d10_tone_10.syx"}},
 };
 
 void PrintTo(const Instrument& i, std::ostream* os) { *os << i.name; }
 
-// The Yamaha rule: the low 7 bits of minus the sum of the data bytes.
+// The Yamaha and Roland rule: the low 7 bits of minus the sum of the data bytes (Roland's with
+// the address bytes).
 void put_checksum(std::vector<uint8_t>& m, const Checksum& s)
 {
     if (s.at < 0)
