@@ -26,3 +26,8 @@ kM_failure kM_last_failure();
 // key waits to be read after the transfer, and nothing was waited for.
 using kM_cancel_check = int (*)();
 void kM_set_cancel_check(kM_cancel_check check);
+
+// Told the count of the reply's bytes collected so far, each time one more has come; for a
+// caller that shows a transfer's progress. None by default.
+using kM_progress_fn = void (*)(int bytes);
+void kM_set_reply_progress(kM_progress_fn progress);

@@ -21,6 +21,7 @@ constexpr int first_real_time = 0xF8;
 
 kM_failure last_failure = kM_none;
 kM_cancel_check cancel_check = nullptr;
+kM_progress_fn reply_progress = nullptr;
 
 // Waits until `deadline_us` or until something happens. With a cancel check installed the
 // wait is the check's own (the kit's key check, which wakes for a key as well as for the
@@ -64,6 +65,7 @@ bool carriable(const uint8_t* buffer, int16_t length)
 void kM_set_failure(kM_failure failure) { last_failure = failure; }
 kM_failure kM_last_failure() { return last_failure; }
 void kM_set_cancel_check(kM_cancel_check check) { cancel_check = check; }
+void kM_set_reply_progress(kM_progress_fn progress) { reply_progress = progress; }
 
 // The line is probed before every opening, an open driver included.
 int open_mcc(int port)
@@ -134,6 +136,8 @@ int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
         }
         buffer[count++] = static_cast<uint8_t>(byte);
         deadline = pc::now_us() + timeouts::sysex_byte_wait_us;
+        if (reply_progress)
+            reply_progress(count);
         if (byte == end_of_exclusive) {
             if (length)
                 *length = static_cast<int16_t>(count);

@@ -7,3 +7,10 @@ void kP_copy_patch_to_screen(template_struct* tp);
 void kP_copy_screen_to_patch(template_struct* tp);
 int kP_open_patch(template_struct* tp);
 void kP_save_patch(template_struct* tp);
+
+// The same open and save for a name of any length, as a command line gives it (a path that
+// the record's 19-character name cannot hold): the name is taken as it stands, without the
+// default extension, and a failure is told to `report` instead of in a pop-up. Both return 1
+// on success; patch_file_name is not used.
+int kP_open_patch_named(template_struct* tp, const char* name, void (*report)(const char* text));
+int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(const char* text));

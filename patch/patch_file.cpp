@@ -21,36 +21,47 @@ namespace {
 FILE* patch_file = nullptr;
 dos_save_file save_file;
 
+// Where a failure is told: a centred pop-up for the editor's commands, the caller's routine
+// for the entry points that take a name of any length.
+void tell_in_popup(const char* text) { vPopMsg(-1, -1, text); }
+void (*tell)(const char* text) = tell_in_popup;
+
 const char open_failed[] = "Unable to open patch file.";
 const char name_too_long[] = "Patch name is too long.";
 const char read_failed[] = "Unable to read patch file.";
 const char write_failed[] = "Unable to write patch file.";
 
-// Completes the name and opens the file: "rb" the file itself, "wb" the temporary file that
-// will replace it. Returns 1 on success.
+// Opens the file `name` as it stands: "rb" the file itself, "wb" the temporary file that will
+// replace it. Returns 1 on success.
+int openfile(const char* name, const char* opentype)
+{
+    bool opened;
+    if (std::strcmp(opentype, "wb") == 0) {
+        opened = dos_save_open(save_file, name);
+        patch_file = save_file.stream;
+    } else {
+        patch_file = dos_fopen(name, opentype);
+        opened = patch_file != nullptr;
+    }
+    if (!opened) {
+        patch_file = nullptr;
+        tell(open_failed);
+        return 0;
+    }
+    return 1;
+}
+
+// Completes the record's name and opens that file.
 int openpatch(const char* opentype)
 {
     template_struct* tp = template_ptr;
     // A name that cannot take its extension inside patch_file_name is refused whole: a cut
     // name would open some other file.
     if (appendext(tp->patch_file_name, name_size, tp->default_extension) == 0) {
-        vPopMsg(-1, -1, name_too_long);
+        tell(name_too_long);
         return 0;
     }
-    bool opened;
-    if (std::strcmp(opentype, "wb") == 0) {
-        opened = dos_save_open(save_file, tp->patch_file_name);
-        patch_file = save_file.stream;
-    } else {
-        patch_file = dos_fopen(tp->patch_file_name, opentype);
-        opened = patch_file != nullptr;
-    }
-    if (!opened) {
-        patch_file = nullptr;
-        vPopMsg(-1, -1, open_failed);
-        return 0;
-    }
-    return 1;
+    return openfile(tp->patch_file_name, opentype);
 }
 
 // Reads the file into the image. The file is read into a scratch buffer first, so a file
@@ -67,7 +78,7 @@ int readpatch()
     std::vector<uint8_t> data(static_cast<size_t>(room));
     size_t got = room == 0 ? 0 : std::fread(data.data(), 1, data.size(), patch_file);
     if (std::ferror(patch_file)) {
-        vPopMsg(-1, -1, read_failed);
+        tell(read_failed);
         return 0;
     }
     if (got > 0)
@@ -94,17 +105,10 @@ void closepatch()
     patch_file = nullptr;
 }
 
-}  // namespace
-
-}  // namespace patch_module
-
-int kP_open_patch(template_struct* tp)
+// Reads the open file into the image and the fields; `patch_loaded` says whether it worked.
+int readopened()
 {
-    using namespace patch_module;
-    template_ptr = tp;
-    tp->patch_loaded = 0;
-    if (!openpatch("rb"))
-        return 0;
+    template_struct* tp = template_ptr;
     int read = readpatch();
     closepatch();
     if (!read)
@@ -114,19 +118,62 @@ int kP_open_patch(template_struct* tp)
     return 1;
 }
 
+// Packs the fields and writes them to the open temporary file, which then replaces the
+// target. The old file is replaced only when every byte has reached the disk; a full disk or
+// a failed write leaves it as it was and is reported rather than passed for a save.
+int writeopened()
+{
+    storepatch();
+    bool written = writepatch() == 1;
+    patch_file = nullptr;
+    if (written && dos_save_commit(save_file))
+        return 1;
+    dos_save_abort(save_file);
+    tell(write_failed);
+    return 0;
+}
+
+}  // namespace
+
+}  // namespace patch_module
+
+int kP_open_patch(template_struct* tp)
+{
+    using namespace patch_module;
+    template_ptr = tp;
+    tell = tell_in_popup;
+    tp->patch_loaded = 0;
+    if (!openpatch("rb"))
+        return 0;
+    return readopened();
+}
+
 void kP_save_patch(template_struct* tp)
 {
     using namespace patch_module;
     template_ptr = tp;
-    if (!openpatch("wb"))
-        return;
-    storepatch();
-    // The old file is replaced only when every byte has reached the disk; a full disk or a
-    // failed write leaves it as it was and is reported rather than passed for a save.
-    bool written = writepatch() == 1;
-    patch_file = nullptr;
-    if (written && dos_save_commit(save_file))
-        return;
-    dos_save_abort(save_file);
-    vPopMsg(-1, -1, write_failed);
+    tell = tell_in_popup;
+    if (openpatch("wb"))
+        writeopened();
+}
+
+int kP_open_patch_named(template_struct* tp, const char* name, void (*report)(const char*))
+{
+    using namespace patch_module;
+    template_ptr = tp;
+    tell = report != nullptr ? report : tell_in_popup;
+    tp->patch_loaded = 0;
+    int opened = openfile(name, "rb") && readopened();
+    tell = tell_in_popup;
+    return opened;
+}
+
+int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(const char*))
+{
+    using namespace patch_module;
+    template_ptr = tp;
+    tell = report != nullptr ? report : tell_in_popup;
+    int saved = openfile(name, "wb") && writeopened();
+    tell = tell_in_popup;
+    return saved;
 }

@@ -27,14 +27,30 @@ static int appendmessage(char* line, int pos, int number)
     return pos;
 }
 
-static void displaymessage(const screen_field_struct& f)
+// The message row's 79 characters: the field's message, then its second one directly after
+// it, blanks to the end.
+static void composemessage(const screen_field_struct& f, char (&line)[message_width + 1])
 {
-    char line[message_width + 1];
     std::memset(line, ' ', message_width);
     line[message_width] = '\0';
     int pos = appendmessage(line, 0, f.fp1);
     if (f.fp2 != 0) appendmessage(line, pos, f.fp2);
+}
+
+static void displaymessage(const screen_field_struct& f)
+{
+    char line[message_width + 1];
+    composemessage(f, line);
     vPut(23, 0, attr(template_ptr->video.v_message), "%s", line);
+}
+
+// The name the message row gives the field's value.
+static const char* valuename(int fldnum, const screen_field_struct& f)
+{
+    int index = validindex(fldnum);
+    if (index > 0 && f.fv->vt != nullptr && f.fv->vt[index - 1] != nullptr)
+        return f.fv->vt[index - 1];
+    return "***UNDEFINED***";
 }
 
 // The value name and the prompt hint, or blanks over a hint another field left behind.
@@ -46,11 +62,7 @@ static void displayvaluename(int fldnum, const screen_field_struct& f)
         return;
     }
     vPut(23, 52, attr(v.v_message), "%s", "\xDE" "Value" "\xDD");
-    int index = validindex(fldnum);
-    const char* name = "***UNDEFINED***";
-    if (index > 0 && f.fv->vt != nullptr && f.fv->vt[index - 1] != nullptr)
-        name = f.fv->vt[index - 1];
-    vPut(23, 59, attr(v.v_message), "%.*s", value_size - 1, name);
+    vPut(23, 59, attr(v.v_message), "%.*s", value_size - 1, valuename(fldnum, f));
     vPut(24, 18, attr(v.v_command_keys), "%s", "F4=Prompt");
 }
 
@@ -100,6 +112,26 @@ void PutChAttr(int row, int col, int attr_byte, int c)
 }
 
 }  // namespace screen
+
+int kE_view_field(template_struct* tp, int fldnum, kE_field_view* view)
+{
+    screen::template_ptr = tp;
+    const screen_field_struct* f = screen::field_at(fldnum);
+    if (f == nullptr || view == nullptr) return 0;
+    char line[screen::message_width + 1];
+    screen::composemessage(*f, line);
+    int end = screen::message_width;
+    while (end > 0 && line[end - 1] == ' ') --end;
+    std::snprintf(view->message, sizeof view->message, "%.*s", end, line);
+    view->text = screen::text_field(*f);
+    screen::fieldf(view->value, fldnum);
+    view->value_name[0] = '\0';
+    view->has_list = f->fv != nullptr;
+    if (view->has_list)
+        std::snprintf(view->value_name, sizeof view->value_name, "%.*s", value_size - 1,
+                      screen::valuename(fldnum, *f));
+    return 1;
+}
 
 // Each shown field gets its click zone as soon as it is painted; a field of no width has no
 // cell to click. The zones of the painting before go first, so only the fields shown answer.

@@ -8,3 +8,17 @@ void kE_display_literals(template_struct* tp);
 void kE_display_fields(template_struct* tp);
 void kE_key_press(template_struct* tp, int c);
 void kE_mouse_select(template_struct* tp);
+
+// What the screen shows of field `fldnum`, for a program that prints it instead of painting
+// it: the message row while the field is current (its trailing blanks dropped), whether it is
+// a text field (its value falp) or a number (fnum), the value as the field shows it, and the
+// name the message row gives that value when the field has a value list ("***UNDEFINED***"
+// for a value the list lacks). Returns 0, filling nothing, for a number outside 1..fcnt.
+struct kE_field_view {
+    char message[80];
+    bool text;
+    char value[80];
+    bool has_list;
+    char value_name[value_size];
+};
+int kE_view_field(template_struct* tp, int fldnum, kE_field_view* view);

@@ -3,34 +3,8 @@
 #include "screen/screen.h"
 #include "shell/escape_cancels.h"
 #include "shell/shell.h"
+#include "shell/transfer_failure.h"
 #include "ui/kit.h"
-
-namespace {
-
-// The transfer itself shows nothing; without a word the user could not tell a missing card
-// from a silent instrument or a cut-off reply. A message that MIDI cannot carry is the
-// patch's fault on a transmit and the answers' on a receive.
-const char* failure_text(kM_failure failure, bool transmit)
-{
-    switch (failure) {
-    case kM_uncarriable:
-        return transmit ? "The patch holds bytes that MIDI cannot carry."
-                        : "The dump request holds bytes that MIDI cannot carry.";
-    case kM_no_interface:
-        return "No MIDI interface found.";
-    case kM_no_answer:
-        return "The instrument did not answer.";
-    case kM_incomplete:
-        return "The reply was not a complete patch.";
-    case kM_cancelled:
-        return transmit ? "Transmit cancelled." : "Receive cancelled.";
-    case kM_none:
-        break;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 // The screen is repainted whether or not anything came, so the fields show what the image
 // holds now; a failure is told over the repainted screen.
@@ -45,7 +19,7 @@ void receive_patch()
     }
     kE_display_literals(&the_template);
     kE_display_fields(&the_template);
-    if (const char* text = failed ? failure_text(kM_last_failure(), false) : nullptr)
+    if (const char* text = failed ? transfer_failure_text(kM_last_failure(), false) : nullptr)
         vPopMsg(-1, -1, text);
 }
 
@@ -60,6 +34,6 @@ void transmit_patch()
     }
     if (sent == 1)
         return;
-    if (const char* text = failure_text(kM_last_failure(), true))
+    if (const char* text = transfer_failure_text(kM_last_failure(), true))
         vPopMsg(-1, -1, text);
 }

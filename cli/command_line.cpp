@@ -1,0 +1,147 @@
+// The subcommands' table: each row names a subcommand, what it takes, its help and the
+// function that runs it, so `kelvo --help`, the usage of an error and the dispatch all read
+// the same rows.
+#include "cli/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+
+namespace cli {
+
+namespace {
+
+struct subcommand {
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    Options options;
+    int (*run)(const Arguments& a);
+};
+
+const char transfer_statuses[] =
+    "Exit status: 0 done; 1 a file could not be read or written; 2 wrong arguments;\n"
+    "4 \"No MIDI interface found.\"; 5 \"The instrument did not answer.\";\n"
+    "6 \"The reply was not a complete patch.\"; 7 bytes that MIDI cannot carry;\n"
+    "130 cancelled with Ctrl-C (the card is reset, nothing is saved).\n";
+
+const subcommand subcommands[] = {
+    {"show", "show TEMPLATE PATCH [--json | --screen]",
+     "Every field of the patch as the editing screen shows it: its number, its stored\n"
+     "value, what the screen shows (the name of the value where the field has a list)\n"
+     "and its help text. --json gives the same as JSON (UTF-8); --screen prints the\n"
+     "80x25 editing screen as the editor paints it with the patch open.\n"
+     "Exit status: 0 done; 1 the template or the patch could not be read; 2 wrong\n"
+     "arguments.\n",
+     {{"--json", "--screen"}, {}}, run_show},
+    {"set", "set TEMPLATE PATCH FIELD=VALUE... [-o OUT]",
+     "Enters each VALUE into field number FIELD as the editing screen takes it: a\n"
+     "number in the field's range (and in its list, where it has one), one of the names\n"
+     "of its list (as written, or ignoring case and the blanks around it), or a text of\n"
+     "at most the field's width. Then packs the patch with its checksums and saves it\n"
+     "over PATCH, or to OUT, replacing the file only once the new one is complete.\n"
+     "With no FIELD=VALUE the patch is packed as it is. A value the field does not take\n"
+     "is told with the reason, and nothing is written.\n"
+     "Exit status: 0 saved; 1 a file could not be read or written; 2 wrong arguments;\n"
+     "3 a value was refused.\n",
+     {{}, {"-o"}}, run_set},
+    {"receive", "receive TEMPLATE OUT [ANSWER...]",
+     "Asks the instrument for a patch with the template's dump request, as Alt-F9 does,\n"
+     "and saves the reply to OUT. The ANSWERs fill the request's prompts in order (run\n"
+     "without them to see the prompts). The far end is what KELVO_MIDI names, the\n"
+     "built-in instrument by default. While the reply comes in, its progress is shown\n"
+     "on standard error when that is a terminal.\n",
+     {{}, {}}, run_receive},
+    {"send", "send TEMPLATE PATCH",
+     "Sends the patch to the instrument, packed with its checksums, as Alt-F10 does,\n"
+     "through the far end that KELVO_MIDI names.\n",
+     {{}, {}}, run_send},
+};
+
+const subcommand* running = nullptr;
+
+const subcommand* find(const char* name)
+{
+    for (const subcommand& c : subcommands)
+        if (std::strcmp(c.name, name) == 0)
+            return &c;
+    return nullptr;
+}
+
+void print_usage(FILE* out)
+{
+    std::fprintf(out, "Usage: kelvo                the full-screen editor\n");
+    for (const subcommand& c : subcommands)
+        std::fprintf(out, "       kelvo %s\n", c.synopsis);
+    std::fprintf(out, "       kelvo [SUBCOMMAND] --help\n");
+}
+
+void print_help()
+{
+    print_usage(stdout);
+    std::printf(
+        "\nWithout arguments the program is the patch editor. The subcommands work on the\n"
+        "same templates, patch files and instrument without the screen. TEMPLATE is a\n"
+        "template file, or a name the editor's F7 finds (dx7 finds the shipped DX7.TEM);\n"
+        "PATCH and OUT are file paths. Results go to standard output, errors to standard\n"
+        "error.\n");
+    for (const subcommand& c : subcommands)
+        std::printf("\nkelvo %s\n%s", c.synopsis, c.help);
+    std::printf("\n%s", transfer_statuses);
+}
+
+void print_subcommand_help(const subcommand& c)
+{
+    std::printf("Usage: kelvo %s\n\n%s", c.synopsis, c.help);
+    if (c.run == run_receive || c.run == run_send)
+        std::printf("%s", transfer_statuses);
+}
+
+bool asks_help(int argc, char** argv)
+{
+    for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int usage_error(const std::string& text)
+{
+    std::fprintf(stderr, "kelvo: %s\n", text.c_str());
+    if (running != nullptr)
+        std::fprintf(stderr, "Usage: kelvo %s\n", running->synopsis);
+    else
+        print_usage(stderr);
+    return exit_status::usage;
+}
+
+}  // namespace cli
+
+int kelvo_command_line(int argc, char** argv)
+{
+    using namespace cli;
+    const char* word = argv[1];
+    if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+        print_help();
+        return exit_status::ok;
+    }
+    const subcommand* c = find(word);
+    if (c == nullptr)
+        return usage_error(word[0] == '-' ? std::string("unknown option ") + word
+                                          : std::string("unknown subcommand ") + word);
+    running = c;
+    if (asks_help(argc - 2, argv + 2)) {
+        print_subcommand_help(*c);
+        return exit_status::ok;
+    }
+    Arguments a = parse_arguments(argc - 2, argv + 2, c->options);
+    if (!a.error.empty())
+        return usage_error(a.error);
+    return c->run(a);
+}

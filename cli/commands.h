@@ -1,0 +1,19 @@
+// The subcommands, each in its own file, and what they share for telling a wrong word.
+#pragma once
+
+#include <string>
+
+#include "cli/arguments.h"
+
+namespace cli {
+
+int run_show(const Arguments& a);
+int run_set(const Arguments& a);
+int run_receive(const Arguments& a);
+int run_send(const Arguments& a);
+
+// Tells `text` and the running subcommand's usage on standard error; returns the status of a
+// usage error.
+int usage_error(const std::string& text);
+
+}  // namespace cli

@@ -1,0 +1,201 @@
+// kelvo set TEMPLATE PATCH FIELD=VALUE... [-o OUT]: values entered into the editing screen as a
+// user types them (or picks a name from the field's list), then the patch packed and saved.
+// Nothing is written unless every value is taken.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/session.h"
+#include "screen/screen.h"
+#include "ui/keys.h"
+#include "ui/kit.h"
+
+namespace cli {
+
+namespace {
+
+struct Assignment {
+    int field = 0;
+    std::string value;
+};
+
+bool parse_number(const std::string& s, int& number)
+{
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = std::stoi(s);
+    return true;
+}
+
+// A number as the screen takes one: an optional minus sign, then digits.
+bool number_shaped(const std::string& s)
+{
+    size_t digits = !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > digits && s.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+std::string lower_trimmed(const std::string& s)
+{
+    size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    std::string t = s.substr(first, s.find_last_not_of(' ') - first + 1);
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return t;
+}
+
+// The position in the list of the name `value` gives: the name exactly as written, else the
+// one name it matches ignoring case and the blanks around it. -1 for none or several.
+int find_name(const valid_struct& list, const std::string& value)
+{
+    if (list.vt == nullptr)
+        return -1;
+    for (int i = 0; i < list.vn && list.vt[i] != nullptr; ++i)
+        if (utf8(list.vt[i]) == value)
+            return i;
+    int found = -1;
+    for (int i = 0; i < list.vn && list.vt[i] != nullptr; ++i) {
+        if (lower_trimmed(utf8(list.vt[i])) != lower_trimmed(value))
+            continue;
+        if (found >= 0 && list.vv[found] != list.vv[i])
+            return -1;
+        if (found < 0)
+            found = i;
+    }
+    return found;
+}
+
+// What the field takes, for the reason of a refusal.
+std::string what_field_takes(const screen_field_struct& f, const kE_field_view& v)
+{
+    if (v.text)
+        return "a text of printable ASCII characters";
+    std::string takes = "a number";
+    if (f.fmn != 0 || f.fmx != 0)
+        takes += " from " + std::to_string(f.fmn) + " to " + std::to_string(f.fmx);
+    if (f.fv == nullptr || f.fv->vt == nullptr)
+        return takes;
+    takes += " that its list holds, or one of its names:";
+    constexpr int names_told = 24;
+    for (int i = 0; i < f.fv->vn && f.fv->vt[i] != nullptr; ++i) {
+        if (i == names_told) {
+            takes += " ...";
+            break;
+        }
+        takes += (i == 0 ? " \"" : ", \"") + utf8(f.fv->vt[i]) + "\"";
+    }
+    return takes;
+}
+
+// Types `value` into the field as the keyboard would and says why the screen refused it, or
+// nothing when it took it. The screen refuses with its bell; a value longer than the field
+// would fill it and go on into a new entry, so the keys it left unread tell that.
+std::string type_value(Session& s, int n, const std::string& value)
+{
+    ui::HeadlessBackend& kit = s.kit();
+    int bells = kit.bells();
+    s.record().current_field = static_cast<int16_t>(n);
+    kit.push_text(value.substr(1));
+    kit.push_key(key::enter);
+    kE_key_press(&s.record(), static_cast<unsigned char>(value[0]));
+    size_t unread = static_cast<size_t>(s.drain_keys());
+    if (unread > 1)
+        return "the field takes " + std::to_string(value.size() - (unread - 1)) +
+               " characters at most";
+    if (kit.bells() != bells)
+        return "refused";
+    return std::string();
+}
+
+// Picks entry `index` from the field's list as a user does: F4 opens it, Home goes to its
+// first name, Down steps to the one wanted, Enter takes it.
+std::string pick_name(Session& s, int n, int index)
+{
+    ui::HeadlessBackend& kit = s.kit();
+    int bells = kit.bells();
+    s.record().current_field = static_cast<int16_t>(n);
+    kit.push_key(key::home);
+    for (int i = 0; i < index; ++i)
+        kit.push_key(key::down);
+    kit.push_key(key::enter);
+    kE_key_press(&s.record(), key::f4);
+    int unread = s.drain_keys();
+    if (unread != 0 || kit.bells() != bells)
+        return "refused";
+    return std::string();
+}
+
+// Enters one value; the reason when the screen does not take it.
+std::string enter_value(Session& s, const Assignment& a)
+{
+    template_struct& t = s.record();
+    kE_field_view v;
+    if (a.field < 1 || a.field > t.fcnt || t.fsa[a.field].fr == 0 ||
+        !kE_view_field(&t, a.field, &v))
+        return "the template has no field " + std::to_string(a.field);
+    const screen_field_struct& f = t.fsa[a.field];
+    // Only the keys a user types go in: a byte outside printable ASCII would reach the screen
+    // as some other key (a move, F4).
+    bool printable = std::all_of(a.value.begin(), a.value.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 127; });
+    std::string why;
+    if (a.value.empty())
+        why = "an empty value";
+    else if (!printable)
+        why = "refused";
+    else if (!v.text && f.fv != nullptr && !number_shaped(a.value)) {
+        int index = find_name(*f.fv, a.value);
+        why = index < 0 ? "refused" : pick_name(s, a.field, index);
+    } else {
+        why = type_value(s, a.field, a.value);
+    }
+    if (why.empty())
+        return why;
+    if (why == "refused")
+        why = "the field takes " + what_field_takes(f, v);
+    return "field " + std::to_string(a.field) + " (" + utf8(v.message) + ") does not take \"" +
+           a.value + "\": " + why;
+}
+
+}  // namespace
+
+int run_set(const Arguments& a)
+{
+    if (a.operands.size() < 2)
+        return usage_error("set takes a template, a patch file and FIELD=VALUE changes");
+    std::vector<Assignment> changes;
+    for (size_t i = 2; i < a.operands.size(); ++i) {
+        const std::string& word = a.operands[i];
+        size_t equals = word.find('=');
+        Assignment change;
+        if (equals == std::string::npos || !parse_number(word.substr(0, equals), change.field))
+            return usage_error("\"" + word + "\" is not FIELD=VALUE with a field number");
+        change.value = word.substr(equals + 1);
+        changes.push_back(change);
+    }
+    auto out = a.values.find("-o");
+    const std::string& target = out != a.values.end() ? out->second : a.operands[1];
+
+    Session s;
+    if (!s.load_template(a.operands[0]) || !s.open_patch(a.operands[1]))
+        return exit_status::failed;
+    kE_display_literals(&s.record());
+    kE_display_fields(&s.record());
+    bool refused = false;
+    for (const Assignment& change : changes) {
+        std::string why = enter_value(s, change);
+        if (!why.empty()) {
+            complain(why);
+            refused = true;
+        }
+    }
+    if (refused)
+        return exit_status::refused;
+    return s.save_patch(target) ? exit_status::ok : exit_status::failed;
+}
+
+}  // namespace cli

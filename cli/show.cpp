@@ -1,0 +1,131 @@
+// kelvo show TEMPLATE PATCH [--json | --screen]: every field of a patch as the editing screen
+// shows it, as a table, as JSON, or as the screen itself.
+#include <cstdio>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/session.h"
+#include "screen/screen.h"
+
+namespace cli {
+
+namespace {
+
+// The fields a template defines; positions no field line filled have row 0.
+bool defined(const template_struct& t, int n) { return t.fsa != nullptr && t.fsa[n].fr != 0; }
+
+std::string trimmed(const std::string& s)
+{
+    size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The value the field holds, and what the screen shows for it: a list's name for the value,
+// else the value as the field is painted (a number without the blanks that align it).
+std::string stored_text(const template_struct& t, int n, const kE_field_view& v)
+{
+    return v.text ? utf8(t.fsa[n].falp) : std::to_string(t.fsa[n].fnum);
+}
+
+std::string shown_text(const kE_field_view& v)
+{
+    if (v.has_list)
+        return utf8(v.value_name);
+    return v.text ? utf8(v.value) : trimmed(v.value);
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// JSON's string: quotes, backslashes and control characters escaped, the rest UTF-8 as is.
+std::string json_string(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void print_table(template_struct& t)
+{
+    std::printf("%5s  %-22s  %-22s  %s\n", "field", "stored", "shown", "help");
+    for (int n = 1; n <= t.fcnt; ++n) {
+        kE_field_view v;
+        if (!defined(t, n) || !kE_view_field(&t, n, &v))
+            continue;
+        std::string stored = stored_text(t, n, v);
+        std::string shown = shown_text(v);
+        if (v.text) {
+            stored = quoted(stored);
+            if (!v.has_list)
+                shown = quoted(shown);
+        }
+        std::printf("%5d  %-22s  %-22s  %s\n", n, stored.c_str(), shown.c_str(),
+                    utf8(v.message).c_str());
+    }
+}
+
+void print_json(template_struct& t)
+{
+    std::printf("{\"template\": %s, \"patch\": %s, \"fields\": [",
+                json_string(utf8(t.template_file_name)).c_str(),
+                json_string(utf8(t.patch_file_name)).c_str());
+    const char* separator = "\n";
+    for (int n = 1; n <= t.fcnt; ++n) {
+        kE_field_view v;
+        if (!defined(t, n) || !kE_view_field(&t, n, &v))
+            continue;
+        std::string stored = stored_text(t, n, v);
+        std::printf("%s  {\"field\": %d, \"help\": %s, \"type\": \"%s\", \"value\": %s, "
+                    "\"shown\": %s}",
+                    separator, n, json_string(utf8(v.message)).c_str(),
+                    v.text ? "text" : "number",
+                    v.text ? json_string(stored).c_str() : stored.c_str(),
+                    json_string(shown_text(v)).c_str());
+        separator = ",\n";
+    }
+    std::printf("\n]}\n");
+}
+
+// The screen as the editor paints it once the patch is open, line by line in UTF-8.
+void print_screen(Session& s)
+{
+    kE_display_literals(&s.record());
+    kE_display_fields(&s.record());
+    for (const std::string& line : s.kit().lines())
+        std::printf("%s\n", line.c_str());
+}
+
+}  // namespace
+
+int run_show(const Arguments& a)
+{
+    if (a.operands.size() != 2)
+        return usage_error("show takes a template and a patch file");
+    if (a.flags.count("--json") != 0 && a.flags.count("--screen") != 0)
+        return usage_error("--json and --screen do not go together");
+    Session s;
+    if (!s.load_template(a.operands[0]) || !s.open_patch(a.operands[1]))
+        return exit_status::failed;
+    if (a.flags.count("--screen") != 0)
+        print_screen(s);
+    else if (a.flags.count("--json") != 0)
+        print_json(s.record());
+    else
+        print_table(s.record());
+    return std::fflush(stdout) == 0 ? exit_status::ok : exit_status::failed;
+}
+
+}  // namespace cli

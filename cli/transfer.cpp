@@ -1,0 +1,190 @@
+// kelvo receive TEMPLATE OUT [ANSWER...] and kelvo send TEMPLATE PATCH: the editor's patch
+// transfers through the same card and far end, the dump request's prompts answered from the
+// command line instead of the keyboard.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/session.h"
+#include "midi/midi.h"
+#include "patch/dump_request.h"
+#include "platform/pc.h"
+#include "shell/machine.h"
+#include "shell/transfer_failure.h"
+#include "ui/keys.h"
+#include "ui/kit.h"
+
+namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+bool progress_shown = false;
+
+void note_interrupt(int) { interrupted = 1; }
+
+// Ctrl-C stops the transfer at its next wait; the transfer then resets the card and closes the
+// driver as after any failure. Nothing else is waited for, so the transfer waits on the PC.
+int interrupt_cancels() { return interrupted ? 1 : -1; }
+
+void show_progress(int bytes)
+{
+    std::fprintf(stderr, "\rReceiving the patch: %d bytes", bytes);
+    progress_shown = true;
+}
+
+// Ctrl-C cancels while one lives; the progress of a reply goes to standard error when that is
+// a terminal (a script's log would only fill with carriage returns).
+class Transfer {
+public:
+    Transfer()
+    {
+        interrupted = 0;
+        progress_shown = false;
+        struct sigaction action {};
+        action.sa_handler = note_interrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+        kM_set_cancel_check(interrupt_cancels);
+        if (isatty(STDERR_FILENO))
+            kM_set_reply_progress(show_progress);
+    }
+    ~Transfer()
+    {
+        kM_set_reply_progress(nullptr);
+        kM_set_cancel_check(nullptr);
+        sigaction(SIGINT, &previous_, nullptr);
+        if (progress_shown)
+            std::fputs("\n", stderr);
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+int failure_status(kM_failure failure)
+{
+    switch (failure) {
+    case kM_no_interface: return exit_status::no_interface;
+    case kM_no_answer: return exit_status::no_answer;
+    case kM_incomplete: return exit_status::incomplete;
+    case kM_uncarriable: return exit_status::uncarriable;
+    case kM_cancelled: return exit_status::cancelled;
+    case kM_none: break;
+    }
+    return exit_status::failed;
+}
+
+int tell_failure(bool transmit)
+{
+    kM_failure failure = kM_last_failure();
+    if (const char* text = transfer_failure_text(failure, transmit))
+        complain(text);
+    return failure_status(failure);
+}
+
+// The prompts of the dump request, in the order the editor asks them.
+std::vector<std::string> prompts_of(const template_struct& t)
+{
+    std::vector<std::string> prompts;
+    for (int d = 1; t.dsa != nullptr && d <= t.dcnt; ++d)
+        if (t.dsa[d].dp != nullptr)
+            prompts.push_back(utf8(t.dsa[d].dp));
+    return prompts;
+}
+
+std::string listed(const std::vector<std::string>& prompts)
+{
+    std::string list;
+    for (size_t i = 0; i < prompts.size(); ++i)
+        list += "\n  " + std::to_string(i + 1) + ". " + prompts[i];
+    return prompts.empty() ? " (none)" : list;
+}
+
+// An answer fills the prompt's field of 3 characters: a number, as a user would type it.
+bool answer_fits(const std::string& answer)
+{
+    size_t digits = !answer.empty() && answer[0] == '-' ? 1 : 0;
+    return answer.size() > digits && answer.size() <= 3 &&
+           answer.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+// Types the answers into the request's prompts and composes it.
+int compose_request(Session& s, const std::vector<std::string>& answers)
+{
+    std::vector<std::string> prompts = prompts_of(s.record());
+    if (answers.size() != prompts.size())
+        return usage_error("the dump request asks " + std::to_string(prompts.size()) +
+                           " question(s), and " + std::to_string(answers.size()) +
+                           " answer(s) were given; it asks:" + listed(prompts));
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (!answer_fits(answers[i]))
+            return usage_error("\"" + answers[i] + "\" is no answer to \"" + prompts[i] +
+                               "\": a number of at most 3 characters");
+        s.kit().push_text(answers[i]);
+        s.kit().push_key(key::enter);
+    }
+    int bells = s.kit().bells();
+    int composed = kE_prompt_dump_req(&s.record());
+    if (composed != 1 || s.drain_keys() != 0 || s.kit().bells() != bells) {
+        complain("the dump request's prompts did not take the answers");
+        return exit_status::failed;
+    }
+    return exit_status::ok;
+}
+
+void attach()
+{
+    attach_machine();
+    vSetIdle(pc::idle);
+}
+
+}  // namespace
+
+int run_receive(const Arguments& a)
+{
+    if (a.operands.size() < 2)
+        return usage_error("receive takes a template, the file to save and the answers");
+    Session s;
+    if (!s.load_template(a.operands[0]))
+        return exit_status::failed;
+    std::vector<std::string> answers(a.operands.begin() + 2, a.operands.end());
+    if (int status = compose_request(s, answers); status != exit_status::ok)
+        return status;
+    attach();
+    int received = 0;
+    {
+        Transfer transfer;
+        received = kM_receive_patch(&s.record());
+    }
+    close_card();
+    if (received != 1)
+        return tell_failure(false);
+    return s.save_patch(a.operands[1]) ? exit_status::ok : exit_status::failed;
+}
+
+int run_send(const Arguments& a)
+{
+    if (a.operands.size() != 2)
+        return usage_error("send takes a template and a patch file");
+    Session s;
+    if (!s.load_template(a.operands[0]) || !s.open_patch(a.operands[1]))
+        return exit_status::failed;
+    attach();
+    int sent = 0;
+    {
+        Transfer transfer;
+        sent = kM_transmit_patch(&s.record());
+    }
+    close_card();
+    return sent == 1 ? exit_status::ok : tell_failure(true);
+}
+
+}  // namespace cli
