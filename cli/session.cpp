@@ -61,8 +61,11 @@ void headline_name(char (&field)[name_size], const std::string& path, const char
     if (!dos_name_from_host(base, name))
         name = base;
     std::snprintf(field, name_size, "%.*s", name_size - 1, name.c_str());
-    if (name.size() < static_cast<size_t>(name_size))
-        appendext(field, name_size, extension);
+    if (appendext(field, name_size, extension) == 1)
+        return;
+    for (char* c = field; *c != '\0'; ++c)
+        if (*c >= 'a' && *c <= 'z')
+            *c = static_cast<char>(*c - 'a' + 'A');
 }
 
 Session::Session()
@@ -103,7 +106,7 @@ bool Session::load_template(const std::string& name)
         std::snprintf(record_.template_file_name, name_size, "%s", name.c_str());
         kT_load_template_quiet(&record_, keep_progress, v_display_class);
     } else {
-        progress_lines.emplace_back("There is no such template file.");
+        progress_lines.emplace_back("Can't open template file " + name + ".");
     }
     if (record_.template_loaded)
         return true;

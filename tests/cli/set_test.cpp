@@ -1,0 +1,244 @@
+// kelvo set: values entered as the editing screen takes them, the patch packed and saved; a
+// value the screen refuses is refused with its reason and nothing is written.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/case_names.h"
+#include "tests/support/dx7_voice.h"
+#include "tests/support/shipped_templates.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using cli_test::kelvo;
+using nlohmann::json;
+
+std::string dx7() { return kelvo_test::shipped_template("DX7.TEM").string(); }
+
+std::string fixture(const std::string& name)
+{
+    return std::string(KELVO_FIXTURES_DIR) + "/" + name;
+}
+
+// The number of the first DX7 field whose help starts with `help`, from the program itself.
+int dx7_field(const std::string& help)
+{
+    cli_test::Result r = kelvo({"show", dx7(), fixture("yamaha_dx7_init_voice_single.syx"), "--json"});
+    json shown = json::parse(r.out, nullptr, false);
+    for (const json& f : shown["fields"])
+        if (f["help"].get<std::string>().rfind(help, 0) == 0)
+            return f["field"];
+    return 0;
+}
+
+json field_shown(const std::string& patch, int field)
+{
+    cli_test::Result r = kelvo({"show", dx7(), patch, "--json"});
+    json shown = json::parse(r.out, nullptr, false);
+    for (const json& f : shown["fields"])
+        if (f["field"] == field)
+            return f;
+    return json();
+}
+
+// The DX7's checksum: the voice bytes 6..160 and the checksum add up to a multiple of 128.
+bool checksum_right(const std::vector<uint8_t>& v)
+{
+    if (v.size() != 163)
+        return false;
+    int sum = 0;
+    for (size_t off = 6; off <= 161; ++off)
+        sum += v[off];
+    return sum % 128 == 0;
+}
+
+struct Change {
+    const char* what;
+    const char* help;   // the field, by the start of its help text
+    const char* value;  // as typed on the command line
+    json stored;        // the field's value afterwards
+    const char* shown;  // what the screen shows for it
+};
+
+class SetThenShow : public testing::TestWithParam<Change> {};
+
+TEST_P(SetThenShow, ShowsTheValueSet)
+{
+    const Change& c = GetParam();
+    int field = dx7_field(c.help);
+    ASSERT_GT(field, 0) << c.help;
+    kelvo_test::TempDir dir("kelvo_cli");
+    dir.write("VOICE.SYX", kelvo_test::dx7_voice("BEFORE"));
+    std::string out = dir.file("AFTER.SYX").string();
+    cli_test::Result r = kelvo({"set", dx7(), dir.file("VOICE.SYX").string(),
+                                std::to_string(field) + "=" + c.value, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.empty() && r.err.empty()) << r.out << r.err;
+    json f = field_shown(out, field);
+    EXPECT_EQ(f["value"], c.stored);
+    EXPECT_EQ(f["shown"], c.shown);
+    EXPECT_TRUE(checksum_right(kelvo_test::file_bytes(out))) << "packed with its checksum";
+    EXPECT_EQ(kelvo_test::file_bytes(dir.file("VOICE.SYX")), kelvo_test::dx7_voice("BEFORE"))
+        << "-o leaves the patch as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dx7, SetThenShow,
+    testing::Values(Change{"AlgorithmLast", "Algorithm", "32", 32, "32"},
+                    Change{"AlgorithmFirst", "Algorithm", "1", 1, "1"},
+                    Change{"VoiceNameFilledWithBlanks", "Voice name", "BRASS 1", "BRASS 1   ",
+                           "BRASS 1   "},
+                    Change{"VoiceNameWholeWidth", "Voice name", "0123456789", "0123456789",
+                           "0123456789"},
+                    Change{"ANameOfTheList", "Oscillator key sync", "Off", 0, "Off"},
+                    Change{"ANameIgnoringCase", "Operator 1: Scaling curve below", "+exp", 2,
+                           "+EXP"},
+                    Change{"ANumberOfTheList", "Oscillator key sync", "0", 0, "Off"},
+                    Change{"NegativeInRange", "Transpose", "-12", -12, "-12"}),
+    kelvo_test::NamedByWhat());
+
+TEST(Set, SeveralChangesOverThePatchItself)
+{
+    int algorithm = dx7_field("Algorithm"), name = dx7_field("Voice name");
+    kelvo_test::TempDir dir("kelvo_cli");
+    dir.write("VOICE.SYX", kelvo_test::dx7_voice("BEFORE"));
+    std::string patch = dir.file("VOICE.SYX").string();
+    cli_test::Result r = kelvo({"set", dx7(), patch, std::to_string(algorithm) + "=5",
+                                std::to_string(name) + "=AFTER"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> expected = kelvo_test::dx7_voice("AFTER");
+    ASSERT_EQ(expected.size(), 163u);
+    expected[6 + 134] = 4;  // algorithm 5, as the dump stores it
+    int sum = 0;
+    for (size_t off = 6; off <= 160; ++off)
+        sum += expected[off];
+    expected[161] = static_cast<uint8_t>((128 - sum % 128) % 128);
+    EXPECT_EQ(kelvo_test::file_bytes(patch), expected);
+}
+
+struct Refusal {
+    const char* what;
+    const char* help;    // the field by its help, or empty for `field` as it stands
+    const char* field;
+    const char* value;
+    const char* reason;  // part of what standard error says
+};
+
+class SetRefused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(SetRefused, SaysWhyAndWritesNothing)
+{
+    const Refusal& c = GetParam();
+    std::string field = c.field;
+    if (*c.help != '\0')
+        field = std::to_string(dx7_field(c.help));
+    kelvo_test::TempDir dir("kelvo_cli");
+    const std::vector<uint8_t> before = kelvo_test::dx7_voice("BEFORE");
+    dir.write("VOICE.SYX", before);
+    std::string patch = dir.file("VOICE.SYX").string();
+    std::string ok = std::to_string(dx7_field("Algorithm")) + "=7";
+    for (bool in_place : {false, true}) {
+        std::vector<std::string> args = {"set", dx7(), patch, ok, field + "=" + c.value};
+        if (!in_place)
+            args.insert(args.end(), {"-o", dir.file("OUT.SYX").string()});
+        cli_test::Result r = kelvo(args);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(kelvo_test::file_bytes(patch), before);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("OUT.SYX")));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()), 1)
+        << "no temporary file left beside the patch";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dx7, SetRefused,
+    testing::Values(
+        Refusal{"AboveTheRange", "Algorithm", "", "33", "takes a number from 1 to 32"},
+        Refusal{"BelowTheRange", "Algorithm", "", "0", "takes a number from 1 to 32"},
+        Refusal{"NotANumber", "Algorithm", "", "x", "takes a number from 1 to 32"},
+        Refusal{"MinusInside", "Algorithm", "", "1-", "takes a number from 1 to 32"},
+        Refusal{"WiderThanTheField", "Algorithm", "", "100", "takes 2 characters at most"},
+        Refusal{"NameLongerThanTheField", "Voice name", "", "ELEVEN CHRS",
+                "takes 10 characters at most"},
+        Refusal{"NameOutsideAscii", "Voice name", "", "caf\xC3\xA9", "printable ASCII"},
+        Refusal{"UnknownName", "Oscillator key sync", "", "Maybe", "\"Off\", \"On\""},
+        Refusal{"NumberNotInTheList", "Oscillator key sync", "", "2", "that its list holds"},
+        Refusal{"EmptyValue", "Algorithm", "", "", "an empty value"},
+        Refusal{"NoSuchField", "", "999", "1", "no field 999"},
+        Refusal{"FieldZero", "", "0", "1", "no field 0"}),
+    kelvo_test::NamedByWhat());
+
+struct Sound {
+    const char* what;
+    const char* tem;
+    const char* fixture;
+};
+
+class SetWithoutChanges : public testing::TestWithParam<Sound> {};
+
+// Packing a sound patch as it is gives back its bytes: every field, constant and checksum
+// lands where it came from.
+TEST_P(SetWithoutChanges, LeavesTheFixtureByteForByte)
+{
+    const Sound& s = GetParam();
+    kelvo_test::TempDir dir("kelvo_cli");
+    std::vector<uint8_t> original = kelvo_test::file_bytes(fixture(s.fixture));
+    ASSERT_FALSE(original.empty());
+    dir.write("PATCH.SYX", original);
+    std::string tem = kelvo_test::shipped_template(s.tem).string();
+    cli_test::Result to_out = kelvo({"set", tem, fixture(s.fixture), "-o",
+                                     dir.file("OUT.SYX").string()});
+    ASSERT_EQ(to_out.status, 0) << to_out.err;
+    EXPECT_EQ(kelvo_test::file_bytes(dir.file("OUT.SYX")), original);
+    cli_test::Result in_place = kelvo({"set", tem, dir.file("PATCH.SYX").string()});
+    ASSERT_EQ(in_place.status, 0) << in_place.err;
+    EXPECT_EQ(kelvo_test::file_bytes(dir.file("PATCH.SYX")), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, SetWithoutChanges,
+    testing::Values(Sound{"Dx7InitVoice", "DX7.TEM", "yamaha_dx7_init_voice_single.syx"},
+                    Sound{"K1Fretless", "K1.TEM", "kawai_k1_fretless1_single.syx"},
+                    Sound{"K1RimSnare", "K1.TEM", "kawai_k1_rim_snare_single.syx"},
+                    Sound{"K4Init", "K4.TEM", "kawai_k4_init_single.syx"},
+                    Sound{"D110Init", "D110.TEM", "roland_d110_tone_init.syx"}),
+    kelvo_test::NamedByWhat());
+
+TEST(Set, WordsThatAreNoChangeAreUsageErrors)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    dir.write("VOICE.SYX", kelvo_test::dx7_voice("BEFORE"));
+    std::string patch = dir.file("VOICE.SYX").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", dx7(), patch, "14"},
+          std::vector<std::string>{"set", dx7(), patch, "algorithm=3"},
+          std::vector<std::string>{"set", dx7()},
+          std::vector<std::string>{"set", dx7(), patch, "-o"}}) {
+        cli_test::Result r = kelvo(args);
+        EXPECT_EQ(r.status, 2) << args.back() << r.err;
+        EXPECT_NE(r.err.find("Usage: kelvo set"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(kelvo_test::file_bytes(patch), kelvo_test::dx7_voice("BEFORE"));
+}
+
+TEST(Set, AMissingPatchOrTemplateIsAFailureToRead)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    cli_test::Result r = kelvo({"set", dx7(), dir.file("NONE.SYX").string(), "14=3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to open patch file."), std::string::npos) << r.err;
+    r = kelvo({"set", dir.file("NONE.TEM").string(), dir.file("NONE.SYX").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Can't open template file"), std::string::npos) << r.err;
+}
+
+}  // namespace

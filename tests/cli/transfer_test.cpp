@@ -1,0 +1,210 @@
+// kelvo receive and kelvo send: the editor's transfers from the command line, with the
+// built-in instrument and with an instrument in another process on a pseudo-terminal, each
+// failure with its own exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/case_names.h"
+#include "tests/cli/far_end.h"
+#include "tests/support/dx7_voice.h"
+#include "tests/support/shipped_templates.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using cli_test::Bytes;
+using cli_test::kelvo;
+
+std::string dx7() { return kelvo_test::shipped_template("DX7.TEM").string(); }
+
+Bytes fixture(const std::string& name)
+{
+    return kelvo_test::file_bytes(std::string(KELVO_FIXTURES_DIR) + "/" + name);
+}
+
+cli_test::Options far_end_at(const std::string& path)
+{
+    cli_test::Options o;
+    o.env = {{"KELVO_MIDI", path}};
+    return o;
+}
+
+class Transfer : public testing::Test {
+protected:
+    std::string file(const std::string& name) const { return dir.file(name).string(); }
+    kelvo_test::TempDir dir{"kelvo_cli"};
+};
+
+TEST_F(Transfer, ReceiveFromTheBuiltInInstrumentSavesAVoiceThatShows)
+{
+    cli_test::Result r = kelvo({"receive", dx7(), file("GOT.SYX"), "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    Bytes got = kelvo_test::file_bytes(file("GOT.SYX"));
+    ASSERT_EQ(got.size(), 163u);
+    EXPECT_EQ(got.front(), 0xF0);
+    EXPECT_EQ(got[1], 0x43);
+    EXPECT_EQ(got.back(), 0xF7);
+    cli_test::Result shown = kelvo({"show", dx7(), file("GOT.SYX")});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+}
+
+TEST_F(Transfer, SendToTheBuiltInInstrument)
+{
+    dir.write("VOICE.SYX", kelvo_test::dx7_voice("TO SEND"));
+    cli_test::Result r = kelvo({"send", dx7(), file("VOICE.SYX")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.empty() && r.err.empty()) << r.out << r.err;
+}
+
+// Each prompt of the request takes one answer; the prompts are listed when they do not match.
+TEST_F(Transfer, AnswersMustMatchThePrompts)
+{
+    struct Case {
+        std::vector<std::string> answers;
+        const char* says;
+    };
+    for (const Case& c : {Case{{}, "MIDI channel (1-16)"}, Case{{"1", "2"}, "MIDI channel (1-16)"},
+                          Case{{"one"}, "a number of at most 3 characters"},
+                          Case{{"1000"}, "a number of at most 3 characters"}}) {
+        std::vector<std::string> args = {"receive", dx7(), file("GOT.SYX")};
+        args.insert(args.end(), c.answers.begin(), c.answers.end());
+        cli_test::Result r = kelvo(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file("GOT.SYX")));
+    }
+}
+
+TEST_F(Transfer, WithoutACardBothSayNoInterface)
+{
+    dir.write("VOICE.SYX", kelvo_test::dx7_voice("TO SEND"));
+    cli_test::Options none = far_end_at("none");
+    cli_test::Result r = kelvo({"receive", dx7(), file("GOT.SYX"), "1"}, none);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("No MIDI interface found."), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file("GOT.SYX")));
+    r = kelvo({"send", dx7(), file("VOICE.SYX")}, none);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("No MIDI interface found."), std::string::npos) << r.err;
+}
+
+TEST_F(Transfer, ABuiltInInstrumentWithoutTheTemplateDoesNotAnswer)
+{
+    std::filesystem::create_directory(dir.file("empty"));
+    cli_test::Options o;
+    o.env = {{"KELVO_INSTRUMENT_DIR", file("empty")}};
+    cli_test::Result r = kelvo({"receive", dx7(), file("GOT.SYX"), "1"}, o);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_NE(r.err.find("The instrument did not answer."), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file("GOT.SYX")));
+}
+
+TEST_F(Transfer, APatchWithBytesMidiCannotCarryIsNotSent)
+{
+    Bytes voice = kelvo_test::dx7_voice("BAD");
+    voice[151] = 0xC1;
+    dir.write("VOICE.SYX", voice);
+    cli_test::Result r = kelvo({"send", dx7(), file("VOICE.SYX")});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_NE(r.err.find("The patch holds bytes that MIDI cannot carry."), std::string::npos)
+        << r.err;
+}
+
+TEST_F(Transfer, ReceiveOverACableAsksWithTheAnswerAndSavesTheReply)
+{
+    const Bytes reply = fixture("yamaha_dx7_init_voice_single.syx");
+    cli_test::FarEnd far({reply});
+    ASSERT_TRUE(far.ready());
+    cli_test::Result r = kelvo({"receive", dx7(), file("GOT.SYX"), "3"}, far_end_at(far.path()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(far.received(), (Bytes{0xF0, 0x43, 0x22, 0x00, 0xF7})) << "channel 3 is 2 on the wire";
+    EXPECT_EQ(kelvo_test::file_bytes(file("GOT.SYX")), reply);
+}
+
+TEST_F(Transfer, SendOverACableGivesThePatchByteForByte)
+{
+    const Bytes voice = kelvo_test::dx7_voice("OVER CABLE");
+    dir.write("VOICE.SYX", voice);
+    cli_test::FarEnd far({});
+    ASSERT_TRUE(far.ready());
+    cli_test::Result r = kelvo({"send", dx7(), file("VOICE.SYX")}, far_end_at(far.path()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(far.received(), voice);
+}
+
+struct Failure {
+    const char* what;
+    cli_test::Instrument instrument;
+    int status;
+    const char* says;
+};
+
+class ReceiveFails : public testing::TestWithParam<Failure> {};
+
+Bytes with_extra(Bytes reply)
+{
+    reply.insert(reply.end() - 1, 5, 0x00);
+    return reply;
+}
+
+TEST_P(ReceiveFails, WithItsStatusAndSavesNothing)
+{
+    const Failure& c = GetParam();
+    kelvo_test::TempDir dir("kelvo_cli");
+    cli_test::FarEnd far(c.instrument);
+    ASSERT_TRUE(far.ready());
+    std::string out = dir.file("GOT.SYX").string();
+    cli_test::Result r = kelvo({"receive", dx7(), out, "1"}, far_end_at(far.path()));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cable, ReceiveFails,
+    testing::Values(
+        Failure{"Silent", {}, 5, "The instrument did not answer."},
+        Failure{"HangsUpMidReply",
+                {fixture("yamaha_dx7_init_voice_single.syx"), 320'000, 100}, 6,
+                "The reply was not a complete patch."},
+        Failure{"ReplyLongerThanThePatch",
+                {with_extra(fixture("yamaha_dx7_init_voice_single.syx"))}, 6,
+                "The reply was not a complete patch."}),
+    kelvo_test::NamedByWhat());
+
+// A reply that trickles in, a byte every 400 ms, would take a minute; Ctrl-C ends it at once,
+// the card reset, and nothing is saved.
+TEST_F(Transfer, CtrlCCancelsAReceiveCleanly)
+{
+    cli_test::FarEnd far({fixture("yamaha_dx7_init_voice_single.syx"), 400'000'000});
+    ASSERT_TRUE(far.ready());
+    cli_test::Run run({"receive", dx7(), file("GOT.SYX"), "1"}, far_end_at(far.path()));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(far.replied_at_least(2));
+    run.interrupt();
+    cli_test::Result r = run.finish();
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.err.find("Receive cancelled."), std::string::npos) << r.err;
+    EXPECT_LT(far.replied(), 40u) << "it stopped long before the reply's end";
+    EXPECT_FALSE(std::filesystem::exists(file("GOT.SYX")));
+}
+
+// The count of the reply's bytes goes to standard error only where a person watches it.
+TEST_F(Transfer, ProgressOnlyWhenStandardErrorIsATerminal)
+{
+    for (bool tty : {true, false}) {
+        cli_test::Options o;
+        o.stderr_tty = tty;
+        cli_test::Result r = kelvo({"receive", dx7(), file("GOT.SYX"), "1"}, o);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("Receiving the patch: 163 bytes") != std::string::npos, tty) << r.err;
+        EXPECT_EQ(r.err.find("Receiving") != std::string::npos, tty) << r.err;
+    }
+}
+
+}  // namespace
