@@ -52,7 +52,7 @@ std::string lower_trimmed(const std::string& s)
 // one name it matches ignoring case and the blanks around it. -1 for none or several.
 int find_name(const valid_struct& list, const std::string& value)
 {
-    if (list.vt == nullptr)
+    if (list.vt == nullptr || list.vv == nullptr)
         return -1;
     for (int i = 0; i < list.vn && list.vt[i] != nullptr; ++i)
         if (utf8(list.vt[i]) == value)
@@ -91,10 +91,19 @@ std::string what_field_takes(const screen_field_struct& f, const kE_field_view& 
     return takes;
 }
 
-// Types `value` into the field as the keyboard would and says why the screen refused it, or
-// nothing when it took it. The screen refuses with its bell; a value longer than the field
-// would fill it and go on into a new entry, so the keys it left unread tell that.
-std::string type_value(Session& s, int n, const std::string& value)
+// How an entry ended: taken, or refused, with a reason of its own or else (the screen's bell
+// says no more) what the field takes.
+struct Entry {
+    bool taken = false;
+    std::string why;
+};
+
+Entry refused(const std::string& why = std::string()) { return Entry{false, why}; }
+
+// Types `value` into the field as the keyboard would. The screen refuses with its bell; a
+// value longer than the field would fill it and go on into a new entry, so the keys it left
+// unread tell that.
+Entry type_value(Session& s, int n, const std::string& value)
 {
     ui::HeadlessBackend& kit = s.kit();
     int bells = kit.bells();
@@ -104,16 +113,14 @@ std::string type_value(Session& s, int n, const std::string& value)
     kE_key_press(&s.record(), static_cast<unsigned char>(value[0]));
     size_t unread = static_cast<size_t>(s.drain_keys());
     if (unread > 1)
-        return "the field takes " + std::to_string(value.size() - (unread - 1)) +
-               " characters at most";
-    if (kit.bells() != bells)
-        return "refused";
-    return std::string();
+        return refused("the field takes " + std::to_string(value.size() - (unread - 1)) +
+                       " characters at most");
+    return kit.bells() == bells ? Entry{true, ""} : refused();
 }
 
 // Picks entry `index` from the field's list as a user does: F4 opens it, Home goes to its
 // first name, Down steps to the one wanted, Enter takes it.
-std::string pick_name(Session& s, int n, int index)
+Entry pick_name(Session& s, int n, int index)
 {
     ui::HeadlessBackend& kit = s.kit();
     int bells = kit.bells();
@@ -124,12 +131,19 @@ std::string pick_name(Session& s, int n, int index)
     kit.push_key(key::enter);
     kE_key_press(&s.record(), key::f4);
     int unread = s.drain_keys();
-    if (unread != 0 || kit.bells() != bells)
-        return "refused";
-    return std::string();
+    return unread == 0 && kit.bells() == bells ? Entry{true, ""} : refused();
 }
 
-// Enters one value; the reason when the screen does not take it.
+// Only the keys a user types go in: a byte outside printable ASCII would reach the screen as
+// some other key (a move, F4).
+bool typeable(const std::string& value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 127;
+    });
+}
+
+// Enters one value; empty when the screen took it, else why not.
 std::string enter_value(Session& s, const Assignment& a)
 {
     template_struct& t = s.record();
@@ -138,25 +152,20 @@ std::string enter_value(Session& s, const Assignment& a)
         !kE_view_field(&t, a.field, &v))
         return "the template has no field " + std::to_string(a.field);
     const screen_field_struct& f = t.fsa[a.field];
-    // Only the keys a user types go in: a byte outside printable ASCII would reach the screen
-    // as some other key (a move, F4).
-    bool printable = std::all_of(a.value.begin(), a.value.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 127; });
-    std::string why;
-    if (a.value.empty())
-        why = "an empty value";
-    else if (!printable)
-        why = "refused";
-    else if (!v.text && f.fv != nullptr && !number_shaped(a.value)) {
+    Entry entry;
+    if (a.value.empty()) {
+        entry = refused("an empty value");
+    } else if (!typeable(a.value)) {
+        entry = refused();
+    } else if (!v.text && f.fv != nullptr && !number_shaped(a.value)) {
         int index = find_name(*f.fv, a.value);
-        why = index < 0 ? "refused" : pick_name(s, a.field, index);
+        entry = index < 0 ? refused() : pick_name(s, a.field, index);
     } else {
-        why = type_value(s, a.field, a.value);
+        entry = type_value(s, a.field, a.value);
     }
-    if (why.empty())
-        return why;
-    if (why == "refused")
-        why = "the field takes " + what_field_takes(f, v);
+    if (entry.taken)
+        return std::string();
+    std::string why = entry.why.empty() ? "the field takes " + what_field_takes(f, v) : entry.why;
     return "field " + std::to_string(a.field) + " (" + utf8(v.message) + ") does not take \"" +
            a.value + "\": " + why;
 }

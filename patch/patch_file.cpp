@@ -22,7 +22,7 @@ FILE* patch_file = nullptr;
 dos_save_file save_file;
 
 // Where a failure is told: a centred pop-up for the editor's commands, the caller's routine
-// for the entry points that take a name of any length.
+// for the entry points that take a name of any length. Each entry point sets it.
 void tell_in_popup(const char* text) { vPopMsg(-1, -1, text); }
 void (*tell)(const char* text) = tell_in_popup;
 
@@ -105,7 +105,8 @@ void closepatch()
     patch_file = nullptr;
 }
 
-// Reads the open file into the image and the fields; `patch_loaded` says whether it worked.
+// Reads the open file into the image and unpacks it into the fields; 1 when it did, and the
+// patch is then loaded.
 int readopened()
 {
     template_struct* tp = template_ptr;
@@ -163,9 +164,7 @@ int kP_open_patch_named(template_struct* tp, const char* name, void (*report)(co
     template_ptr = tp;
     tell = report != nullptr ? report : tell_in_popup;
     tp->patch_loaded = 0;
-    int opened = openfile(name, "rb") && readopened();
-    tell = tell_in_popup;
-    return opened;
+    return openfile(name, "rb") && readopened();
 }
 
 int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(const char*))
@@ -173,7 +172,5 @@ int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(co
     using namespace patch_module;
     template_ptr = tp;
     tell = report != nullptr ? report : tell_in_popup;
-    int saved = openfile(name, "wb") && writeopened();
-    tell = tell_in_popup;
-    return saved;
+    return openfile(name, "wb") && writeopened();
 }

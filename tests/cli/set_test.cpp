@@ -230,10 +230,14 @@ TEST(Set, WordsThatAreNoChangeAreUsageErrors)
     EXPECT_EQ(kelvo_test::file_bytes(patch), kelvo_test::dx7_voice("BEFORE"));
 }
 
-TEST(Set, AMissingPatchOrTemplateIsAFailureToRead)
+TEST(Set, AFileThatCannotBeOpenedIsAFailure)
 {
     kelvo_test::TempDir dir("kelvo_cli");
     cli_test::Result r = kelvo({"set", dx7(), dir.file("NONE.SYX").string(), "14=3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to open patch file."), std::string::npos) << r.err;
+    r = kelvo({"set", dx7(), fixture("yamaha_dx7_init_voice_single.syx"), "-o",
+               dir.file("no folder/OUT.SYX").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Unable to open patch file."), std::string::npos) << r.err;
     r = kelvo({"set", dir.file("NONE.TEM").string(), dir.file("NONE.SYX").string()});

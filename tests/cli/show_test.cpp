@@ -145,6 +145,18 @@ TEST(Show, JsonEscapesQuotesBackslashesAndControlCodesAndGivesUtf8)
     EXPECT_EQ(shown["fields"][2]["value"], 64);
 }
 
+TEST(Show, AValueMissingFromItsListIsShownAsTheScreenShowsIt)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    dir.write("EXAMPLE.TEM", kelvo_test::shipped_template_text("EXAMPLE.TEM"));
+    dir.write("ODD.SYN", kelvo_test::example_patch("ODD", 9, 300 % 128));
+    json shown = show_json(dir.file("EXAMPLE.TEM").string(), dir.file("ODD.SYN").string());
+    ASSERT_FALSE(shown.is_discarded());
+    EXPECT_EQ(shown["fields"][1]["value"], 9);
+    EXPECT_EQ(shown["fields"][1]["shown"], "***UNDEFINED***");
+    EXPECT_EQ(shown["fields"][2]["shown"], "44");
+}
+
 // Hands the editor one step of keys each time it waits with nothing to read; keeps the screen
 // as it stood before the last step.
 class Steps : public ui::HeadlessBackend {
