@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -204,14 +205,32 @@ TEST_P(SetWithoutChanges, LeavesTheFixtureByteForByte)
     EXPECT_EQ(kelvo_test::file_bytes(dir.file("PATCH.SYX")), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, SetWithoutChanges,
-    testing::Values(Sound{"Dx7InitVoice", "DX7.TEM", "yamaha_dx7_init_voice_single.syx"},
-                    Sound{"K1Fretless", "K1.TEM", "kawai_k1_fretless1_single.syx"},
-                    Sound{"K1RimSnare", "K1.TEM", "kawai_k1_rim_snare_single.syx"},
-                    Sound{"K4Init", "K4.TEM", "kawai_k4_init_single.syx"},
-                    Sound{"D110Init", "D110.TEM", "roland_d110_tone_init.syx"}),
-    kelvo_test::NamedByWhat());
+// Every patch fixture with the template of its instrument.
+const Sound sounds[] = {
+    {"Dx7InitVoice", "DX7.TEM", "yamaha_dx7_init_voice_single.syx"},
+    {"K1Fretless", "K1.TEM", "kawai_k1_fretless1_single.syx"},
+    {"K1RimSnare", "K1.TEM", "kawai_k1_rim_snare_single.syx"},
+    {"K4Init", "K4.TEM", "kawai_k4_init_single.syx"},
+    {"D110Init", "D110.TEM", "roland_d110_tone_init.syx"},
+    {"Tx81zFilterBass", "DX21.TEM", "yamaha_tx81z_filterbass_vced.syx"},
+    {"Dw8000Program0", "DW8000.TEM", "korg_dw8000_program_00.syx"},
+    {"Dw8000Program5", "DW8000.TEM", "korg_dw8000_program_05.syx"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SetWithoutChanges, testing::ValuesIn(sounds),
+                         kelvo_test::NamedByWhat());
+
+TEST(Set, EveryPatchFixtureIsPackedAsItIs)
+{
+    for (const auto& e : std::filesystem::directory_iterator(KELVO_FIXTURES_DIR)) {
+        if (e.path().extension() != ".syx")
+            continue;
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(std::any_of(std::begin(sounds), std::end(sounds),
+                                [&](const Sound& s) { return name == s.fixture; }))
+            << name << " has no template in the table above";
+    }
+}
 
 TEST(Set, WordsThatAreNoChangeAreUsageErrors)
 {
