@@ -40,8 +40,9 @@ constexpr int max_rounds = 20;
 constexpr int64_t wire_ns = 320'000;
 // How late the request's last byte may reach the far end after its wire time from the call:
 // opening the card (line probe, resets, version) takes about 10 ms; the margin is for a
-// loaded machine, and far below the settle wait's 150 ms that the request once waited in.
-constexpr int64_t request_margin_ns = 60'000'000;
+// loaded machine (80 ms were seen with five runnable processes a processor), and still below
+// the settle wait's 150 ms that the request once waited in.
+constexpr int64_t request_margin_ns = 120'000'000;
 // Esc ends a waiting receive within this.
 constexpr int64_t escape_bound_ns = 100'000'000;
 
