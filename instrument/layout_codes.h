@@ -51,4 +51,13 @@ inline int16_t read_number(const uint8_t* msg, int offset, int width, char order
     return sysex::join14(msg[offset + (reverse ? 1 : 0)], msg[offset + (reverse ? 0 : 1)]);
 }
 
+// The image value of a layout's number entry as the codec reads it, a bit field's bits alone.
+// The caller has checked that its bytes lie inside the message.
+inline int16_t read_entry_number(const uint8_t* msg, const record_field_struct& e)
+{
+    if (e.rl == 1 && sysex::is_bit_field(e.rd4))
+        return sysex::bits_from_byte(msg[e.ro], e.rd4);
+    return read_number(msg, e.ro, e.rl, e.rt[1]);
+}
+
 }  // namespace instrument

@@ -47,7 +47,7 @@ bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const u
     if (!inside(d.dof, d.dl, t.dump_req_lng))
         return false;  // the editor writes no answer outside its request
     if (const record_field_struct* e = number_at(t, d.dof, n)) {
-        answer = sysex::unadjust_value(read_number(msg, e->ro, e->rl, e->rt[1]), e->rd2, e->rd3);
+        answer = sysex::unadjust_value(read_entry_number(msg, *e), e->rd2, e->rd3);
         return true;
     }
     for (int x = 0; x < d.dl; ++x)

@@ -2,9 +2,17 @@
 #include "patch/codec.h"
 #include "patch/patch.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace patch_module {
 
 namespace {
+
+// The image bits that bit-field entries have given each field so far in this load, by field
+// number: a value the instrument keeps in parts is put together before its adjustment is
+// undone. Empty outside a load, so an entry loaded by itself stands alone.
+std::vector<int16_t> gathered;
 
 // Copies `n` characters from every `step`-th byte at `ro` into the field's text.
 void loadalpha(int fldnum, int step)
@@ -36,12 +44,20 @@ void loadnumber(int fldnum, int bytes, bool reverse)
         return;
     const uint8_t* image = template_ptr->patch_ptr + re->ro;
     int16_t value;
-    if (bytes == 1)
+    if (bytes == 1 && sysex::is_bit_field(re->rd4)) {
+        value = sysex::bits_from_byte(image[0], re->rd4);
+        const size_t at = static_cast<size_t>(re->rd1);
+        if (at < gathered.size()) {
+            value = static_cast<int16_t>(value | gathered[at]);
+            gathered[at] = value;
+        }
+    } else if (bytes == 1) {
         value = static_cast<int8_t>(image[0]);
-    else if (reverse)
+    } else if (reverse) {
         value = join14(image[1], image[0]);
-    else
+    } else {
         value = join14(image[0], image[1]);
+    }
     field->fnum = unadjusted(fldnum, value);
 }
 
@@ -66,7 +82,9 @@ void loadpatch()
     const template_struct* tp = template_ptr;
     if (tp == nullptr || tp->rsa == nullptr)
         return;
-    // One pass in list order: where two entries feed one field, the later one wins.
+    gathered.assign(static_cast<size_t>(std::max<int>(tp->fcnt, 0)) + 1, 0);
+    // One pass in list order: where two entries feed one field, the later one wins, except
+    // that the bit fields of one field add their bits up.
     for (int fldnum = 1; fldnum <= tp->rcnt; ++fldnum) {
         const record_field_struct& re = tp->rsa[fldnum];
         if (code_is(re.rt, "A1")) {
@@ -82,6 +100,7 @@ void loadpatch()
                 loadintreverse(fldnum);
         }
     }
+    gathered.clear();
 }
 
 }  // namespace patch_module

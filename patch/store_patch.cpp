@@ -36,7 +36,9 @@ void storenumber(int fldnum, int bytes, bool reverse)
     uint8_t* image = template_ptr->patch_ptr + re->ro;
     int16_t data = adjusted(fldnum);
     if (bytes == 1) {
-        image[0] = static_cast<uint8_t>(data);
+        // A bit field leaves the other bits of its byte to the parameters that share it.
+        image[0] = sysex::is_bit_field(re->rd4) ? sysex::bits_into_byte(image[0], data, re->rd4)
+                                                : static_cast<uint8_t>(data);
         return;
     }
     uint8_t hi;

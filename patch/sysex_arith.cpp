@@ -61,6 +61,36 @@ int16_t unadjust_value(int16_t value, int16_t code, int16_t operand)
     }
 }
 
+bool is_bit_field(int16_t spec) { return (spec & 0xFF) != 0; }
+
+namespace {
+
+int lowest_bit(unsigned mask)
+{
+    int bit = 0;
+    while (bit < 8 && (mask & (1u << bit)) == 0)
+        ++bit;
+    return bit;
+}
+
+}  // namespace
+
+int16_t bits_from_byte(uint8_t byte, int16_t spec)
+{
+    const unsigned mask = static_cast<unsigned>(spec) & 0xFF;
+    const int start = (spec >> 8) & 0x0F;
+    const unsigned part = (byte & mask) >> lowest_bit(mask);
+    return wrap16(static_cast<int32_t>(part << start));
+}
+
+uint8_t bits_into_byte(uint8_t byte, int16_t value, int16_t spec)
+{
+    const unsigned mask = static_cast<unsigned>(spec) & 0xFF;
+    const int start = (spec >> 8) & 0x0F;
+    const unsigned part = (static_cast<uint16_t>(value) >> start) << lowest_bit(mask);
+    return static_cast<uint8_t>((byte & ~mask) | (part & mask));
+}
+
 int16_t join14(uint8_t hi, uint8_t lo)
 {
     // The bytes count as signed, as the instrument's 7-bit bytes always are positive; a pair

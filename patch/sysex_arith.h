@@ -25,6 +25,18 @@ int16_t shift_right16(int16_t value, int16_t count);
 int16_t adjust_value(int16_t value, int16_t code, int16_t operand);
 int16_t unadjust_value(int16_t value, int16_t code, int16_t operand);
 
+// A bit field of a one-byte number entry, named by the entry's fourth number: 0 means the
+// entry holds the whole byte. Otherwise its low 8 bits are the bits of the byte the entry holds
+// and bits 8..11 the bit of the image value where those bits begin, so that a value an
+// instrument keeps in parts (the K4's wave number: one bit in one byte, seven in another) is
+// written as one entry a part. Instruments pack several parameters into one byte; each entry
+// then leaves the bits of the others as they are.
+bool is_bit_field(int16_t spec);
+// The image value bits that `byte` holds for the field.
+int16_t bits_from_byte(uint8_t byte, int16_t spec);
+// `byte` with the field's bits replaced by those of the image value `value`.
+uint8_t bits_into_byte(uint8_t byte, int16_t value, int16_t spec);
+
 // A 14-bit value as two 7-bit bytes: `hi` holds bits 13..7, `lo` bits 6..0.
 int16_t join14(uint8_t hi, uint8_t lo);
 void split14(int16_t value, uint8_t& hi, uint8_t& lo);
