@@ -25,9 +25,9 @@ namespace {
 
 using fuzz::check;
 
-const char* const shipped[] = {"EXAMPLE.TEM", "DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM",
-                               "D110P2.TEM", "D110P3.TEM", "D110P4.TEM", "DX21.TEM",
-                               "DW8000.TEM"};
+const char* const shipped[] = {"EXAMPLE.TEM", "DX7.TEM", "K1.TEM", "K4.TEM", "K4F.TEM",
+                               "D110.TEM", "D110P2.TEM", "D110P3.TEM", "D110P4.TEM",
+                               "DX21.TEM", "DW8000.TEM"};
 constexpr int shipped_count = static_cast<int>(std::size(shipped));
 
 template_struct templates[shipped_count];

@@ -246,7 +246,7 @@ TEST_F(InstrumentTemplate, KawaiFieldsShowThePatch)
     std::filesystem::remove(dir.file("DUMP.SYX"));
     load("K4.TEM");
     open("kawai_k4_init_single.syx");
-    EXPECT_STREQ(field_beside("Patch name").falp, "Init Patch");
+    EXPECT_STREQ(field_beside("Name").falp, "Init Patch");
 }
 
 TEST_F(InstrumentTemplate, RolandFieldsShowTheTone)
