@@ -61,7 +61,7 @@ int16_t unadjust_value(int16_t value, int16_t code, int16_t operand)
     }
 }
 
-bool is_bit_field(int16_t spec) { return (spec & 0xFF) != 0; }
+bool is_bit_field(int16_t bits) { return (bits & 0xFF) != 0; }
 
 namespace {
 
@@ -75,18 +75,18 @@ int lowest_bit(unsigned mask)
 
 }  // namespace
 
-int16_t bits_from_byte(uint8_t byte, int16_t spec)
+int16_t bits_from_byte(uint8_t byte, int16_t bits)
 {
-    const unsigned mask = static_cast<unsigned>(spec) & 0xFF;
-    const int start = (spec >> 8) & 0x0F;
+    const unsigned mask = static_cast<unsigned>(bits) & 0xFF;
+    const int start = (bits >> 8) & 0x0F;
     const unsigned part = (byte & mask) >> lowest_bit(mask);
     return wrap16(static_cast<int32_t>(part << start));
 }
 
-uint8_t bits_into_byte(uint8_t byte, int16_t value, int16_t spec)
+uint8_t bits_into_byte(uint8_t byte, int16_t value, int16_t bits)
 {
-    const unsigned mask = static_cast<unsigned>(spec) & 0xFF;
-    const int start = (spec >> 8) & 0x0F;
+    const unsigned mask = static_cast<unsigned>(bits) & 0xFF;
+    const int start = (bits >> 8) & 0x0F;
     const unsigned part = (static_cast<uint16_t>(value) >> start) << lowest_bit(mask);
     return static_cast<uint8_t>((byte & ~mask) | (part & mask));
 }

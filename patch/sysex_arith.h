@@ -31,11 +31,11 @@ int16_t unadjust_value(int16_t value, int16_t code, int16_t operand);
 // instrument keeps in parts (the K4's wave number: one bit in one byte, seven in another) is
 // written as one entry a part. Instruments pack several parameters into one byte; each entry
 // then leaves the bits of the others as they are.
-bool is_bit_field(int16_t spec);
+bool is_bit_field(int16_t bits);
 // The image value bits that `byte` holds for the field.
-int16_t bits_from_byte(uint8_t byte, int16_t spec);
+int16_t bits_from_byte(uint8_t byte, int16_t bits);
 // `byte` with the field's bits replaced by those of the image value `value`.
-uint8_t bits_into_byte(uint8_t byte, int16_t value, int16_t spec);
+uint8_t bits_into_byte(uint8_t byte, int16_t value, int16_t bits);
 
 // A 14-bit value as two 7-bit bytes: `hi` holds bits 13..7, `lo` bits 6..0.
 int16_t join14(uint8_t hi, uint8_t lo);

@@ -12,7 +12,7 @@
 namespace {
 
 struct bit_case {
-    int spec;      // the entry's fourth number: bits of the byte, and from bit 8 the value bit
+    int bits;      // the entry's fourth number: bits of the byte, and from bit 8 the value bit
     int code;      // adjustment
     int operand;
     int before;    // the byte before the store
@@ -37,14 +37,14 @@ const bit_case bit_cases[] = {
 TEST(BitField, EntryWritesOnlyItsBitsAndReadsThemBack)
 {
     for (const auto& c : bit_cases) {
-        SCOPED_TRACE("spec " + std::to_string(c.spec) + " value " + std::to_string(c.value));
+        SCOPED_TRACE("bits " + std::to_string(c.bits) + " value " + std::to_string(c.value));
         hand_template h(4);
-        h.entry(2, "HX", 1, 1, c.code, c.operand, c.spec);
+        h.entry(2, "HX", 1, 1, c.code, c.operand, c.bits);
         h.set_image({0x11, 0x22, static_cast<uint8_t>(c.before), 0x33});
         h.field(1).fnum = static_cast<int16_t>(c.value);
         kP_copy_screen_to_patch(&h.t);
         EXPECT_EQ(h.image, (std::vector<uint8_t>{0x11, 0x22, static_cast<uint8_t>(c.after), 0x33}));
-        if (c.spec == 0x701)
+        if (c.bits == 0x701)
             continue;  // the part alone is not the value; see the next test
         h.field(1).fnum = 999;
         kP_copy_patch_to_screen(&h.t);
