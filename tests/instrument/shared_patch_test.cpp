@@ -1,7 +1,7 @@
 // Two templates over one patch: K4.TEM and K4F.TEM edit different parts of the same K4 single
-// and make the same request. The instrument built to both answers a request once, keeps one
-// patch for each request whichever part was edited, and refuses a patch whose checksum is
-// wrong. Offsets and the checksum rule here are the K4's own, not read from the templates.
+// and make the same request. The instrument built to both answers a request once with a patch
+// whose every part is one of its bank, keeps one patch for each request whichever part was
+// edited, and refuses a patch whose checksum is wrong. Offsets and the checksum rule here are the K4's own, not read from the templates.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +77,34 @@ TEST_F(SharedPatch, ARequestGetsOneReplyAndOnePatchIsKeptWhicheverPartWasEdited)
     EXPECT_NE(Bytes(other.begin() + 8, other.end()), Bytes(both.begin() + 8, both.end()));
     EXPECT_EQ(inst->bad_checksums(), 1);
     EXPECT_EQ(inst->messages_ignored(), 0);
+}
+
+// A bank patch is whole whichever template shows it: the common part and the sources are those
+// of the K4.TEM bank, the amplifiers and filters those of the K4F.TEM bank, as an instrument built
+// to one template alone gives them.
+TEST_F(SharedPatch, EveryPartOfABankPatchComesFromTheTemplateThatShowsIt)
+{
+    auto alone = [](const char* name) {
+        TempDir one;
+        std::filesystem::copy_file(kelvo_test::shipped_template(name), one.file(name));
+        VirtualInstrument single(one.path());
+        uint64_t at = 0;
+        return exchange(single, k4_request(9), at);
+    };
+    const Bytes common = alone("K4.TEM");
+    const Bytes filters = alone("K4F.TEM");
+    const Bytes reply = ask(9);
+    ASSERT_EQ(common.size(), 140u);
+    ASSERT_EQ(filters.size(), 140u);
+    ASSERT_EQ(reply.size(), 140u);
+    for (size_t off = 0; off < 8 + 58; ++off)
+        EXPECT_EQ(reply[off], common[off]) << "offset " << off;
+    for (size_t off = 8 + 58; off < 138; ++off)
+        EXPECT_EQ(reply[off], filters[off]) << "offset " << off;
+    EXPECT_EQ(reply[138], k4_checksum(reply));
+    EXPECT_EQ(reply[139], 0xF7);
+    // The filter part is no copy of the empty bytes a template alone leaves open.
+    EXPECT_NE(Bytes(reply.begin() + 66, reply.begin() + 138), Bytes(72, 0));
 }
 
 }  // namespace
