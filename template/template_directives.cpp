@@ -6,6 +6,7 @@
 #include "template/template.h"
 #include "template/template_alloc.h"
 #include "template/template_loader.h"
+#include "template/template_notes_loader.h"
 
 using namespace template_module;
 
@@ -62,6 +63,7 @@ static void processrange(template_struct& tp, int tempmode)
 {
     if (tempmode != tempmode_loading)
         return;
+    note(template_note::range, current_field);
     int16_t low, high;
     const char* p = parse_number(temdata, &low);
     parse_number(p, &high);
@@ -73,6 +75,7 @@ static void processrange(template_struct& tp, int tempmode)
 static void processlength(template_struct& tp, int tempmode)
 {
     int16_t length = first_number();
+    note(template_note::length, currentdot, length);
     if (currentdot == 5) {
         tp.patch_lng = length;
         if (tempmode == tempmode_sizing && length > largest_patch_lng)
@@ -87,10 +90,20 @@ static void processlength(template_struct& tp, int tempmode)
 // next line of the file, which the list consumes whole.
 static const char* parse_valid(const char* ptr, int16_t* value, char* text, bool* named)
 {
+    const char* start = ptr;
     ptr = parse_number(ptr, value);
-    ptr = parse_string(ptr, text, value_size, named);
+    const bool valued = ptr > start && ptr[-1] >= '0' && ptr[-1] <= '9';
+    // Read whole (no line holds more than the line buffer), then cut to the name's width.
+    char whole[temdata_size];
+    ptr = parse_string(ptr, whole, temdata_size, named);
+    if (*named && std::strlen(whole) >= value_size)
+        note(template_note::name_cut);
+    if (!*named && valued)
+        note(template_note::pair_without_name);
+    std::memcpy(text, whole, value_size - 1);
+    text[value_size - 1] = '\0';
     if (*ptr == '-')
-        return read_template_line(template_file, temdata) ? temdata : nullptr;
+        return read_noted_line(template_file, temdata) ? temdata : nullptr;
     if (*ptr == ',')
         return ptr;
     return nullptr;
@@ -102,11 +115,14 @@ static const char* parse_valid(const char* ptr, int16_t* value, char* text, bool
 static int read_valid_pairs(const char* p)
 {
     int xvn = 0;
+    int dropped = 0;
     while (p != nullptr) {
         int16_t value;
         char name[value_size];
         bool named = false;
         p = parse_valid(p, &value, name, &named);
+        if (named && xvn == max_valid_pairs && dropped++ == 0)
+            note(template_note::list_cut);
         if (!named || xvn == max_valid_pairs)
             continue;
         xvv[xvn] = value;
@@ -160,6 +176,7 @@ static void processvalid(template_struct& tp, int tempmode)
     const char* p = parse_number(temdata, &xvr);
     p = parse_number(p, &xvc);
     p = parse_number(p, &xvf);
+    note(template_note::valid, current_field);
     int xvn = xvf == 0 ? read_valid_pairs(p) : 0;
     if (tempmode == tempmode_sizing) {
         if (xvf == 0)
@@ -194,8 +211,10 @@ void processat(template_struct& tp, int tempmode)
         keyword[n++] = *p;
     // A keyword longer than nine characters is none of ours: cut to nine, "@COLORLITX" would
     // silently set the literal colour.
-    if (*p != '\0' && *p != ' ' && *p != '\n')
+    if (*p != '\0' && *p != ' ' && *p != '\n') {
+        note(template_note::keyword_too_long);
         return;
+    }
     keyword[n] = '\0';
     for (const directive_entry& e : directives) {
         if (std::strcmp(keyword, e.keyword) != 0)
@@ -209,6 +228,7 @@ void processat(template_struct& tp, int tempmode)
         }
         return;
     }
+    note(template_note::unknown_directive);
 }
 
 }  // namespace template_module

@@ -12,6 +12,7 @@
 #include "template/template_folder.h"
 #include "template/template_loader.h"
 #include "template/template_record.h"
+#include "template/template_notes_loader.h"
 
 namespace template_module {
 
@@ -120,17 +121,24 @@ static void processdot(int tempmode)
         currentdot = static_cast<int16_t>(i + 1);
         if (tempmode == tempmode_loading)
             write_progress(sections[i].progress);
+        note(template_note::section, currentdot);
         return;
     }
+    note(template_note::not_a_keyword);
 }
 
 static void processliteral(template_struct& tp)
 {
     scanned_items it;
     scan_items(temdata, "u,u,t", it);
-    if (it.count < 3 || l >= tp.lcnt)
+    if (it.count < 3 || l >= tp.lcnt) {
+        note(template_note::no_match);
         return;
+    }
     literal_struct& lit = tp.lsa[++l];
+    note(template_note::literal, l);
+    if (it.text_cut)
+        note(template_note::text_cut);
     lit.lr = static_cast<int8_t>(it.numbers[0] - 1);
     lit.lc = static_cast<int8_t>(it.numbers[1] - 1);
     std::memcpy(lit.lt, it.text, sizeof lit.lt);
@@ -141,9 +149,12 @@ static void processfield(template_struct& tp)
     scanned_items it;
     scan_items(temdata, "u,u,u,c,u,u,u,u,u", it);
     int16_t number = it.numbers[0];
-    if (it.count < 6 || number < 1 || number > tp.fcnt)
+    if (it.count < 6 || number < 1 || number > tp.fcnt) {
+        note(it.count < 6 ? template_note::no_match : template_note::number_outside);
         return;
+    }
     current_field = number;
+    note(template_note::field, number);
     screen_field_struct& f = tp.fsa[number];
     // A field given twice takes the later line; the list the earlier one owned goes back now.
     if (f.fvf == 0)
@@ -153,6 +164,8 @@ static void processfield(template_struct& tp)
     f.ft = static_cast<int8_t>(it.letters[0]);
     int16_t length = it.numbers[3];
     f.fl = length < 0 ? 0 : length > max_field_length ? max_field_length : length;
+    if (f.fl != length)
+        note(template_note::length_cut, number);
     f.fp1 = it.numbers[4];
     f.fp2 = it.count >= 7 ? it.numbers[5] : 0;
     f.fmn = it.count >= 8 ? it.numbers[6] : 0;
@@ -166,8 +179,13 @@ static void processmessage(template_struct& tp)
     scanned_items it;
     scan_items(temdata, "u,t", it);
     int16_t number = it.numbers[0];
-    if (it.count < 2 || number < 1 || number > tp.mcnt)
+    if (it.count < 2 || number < 1 || number > tp.mcnt) {
+        note(it.count < 2 ? template_note::no_match : template_note::number_outside);
         return;
+    }
+    note(template_note::message, number);
+    if (it.text_cut)
+        note(template_note::text_cut);
     std::memcpy(tp.msa[number].mt, it.text, sizeof tp.msa[number].mt);
 }
 
@@ -175,6 +193,9 @@ static void processfile(template_struct& tp)
 {
     scanned_items it;
     scan_items(temdata, "u,s", it);
+    note(it.count >= 1 ? template_note::file : template_note::no_match, 0, it.numbers[0]);
+    if (it.count >= 2 && std::strlen(it.text) >= extension_size)
+        note(template_note::extension_cut);
     if (it.count >= 1)
         tp.patch_lng = it.numbers[0];
     if (it.count >= 2) {
@@ -189,9 +210,12 @@ static void processrecord(template_struct& tp)
     scan_items(temdata, "u,cc,u,u,u,u,u", it);
     // An offset above 32767 is a mistake in the file; folded into 16 bits it would land on
     // some other byte of the image, so the line is rejected whatever its size.
-    if (it.count < 5 || it.large[0] || r >= tp.rcnt)
+    if (it.count < 5 || it.large[0] || r >= tp.rcnt) {
+        note(it.count < 5 ? template_note::no_match : template_note::offset_too_large);
         return;
+    }
     record_field_struct& e = tp.rsa[++r];
+    note(template_note::record, r);
     e.ro = it.numbers[0];
     e.rt[0] = it.letters[0];
     e.rt[1] = it.letters[1];
@@ -208,6 +232,7 @@ static void processdumpreq(template_struct& tp)
     if (d >= tp.dcnt)
         return;
     dump_req_struct& e = tp.dsa[++d];
+    note(template_note::dump_request, d);
     const char* p = parse_number(temdata, &e.dof);
     if (*p != '\0')
         p++;  // the comma
@@ -225,7 +250,12 @@ static void processdumpreq(template_struct& tp)
         parse_number(p, &e.dd4);
         return;
     }
-    p = parse_string(p, prompt, text_size);
+    // Read whole (no line holds more than the line buffer), then cut to the prompt's width.
+    char whole[temdata_size];
+    p = parse_string(p, whole, temdata_size);
+    if (std::strlen(whole) >= sizeof prompt)
+        note(template_note::text_cut);
+    std::snprintf(prompt, sizeof prompt, "%s", whole);
     size_t len = std::strlen(prompt);
     e.dp = static_cast<char*>(template_alloc(len + 1));
     if (e.dp == nullptr) {
@@ -277,6 +307,7 @@ static void processtemdata(template_struct& tp, int tempmode)
         if (sizing) count_line(tp.dcnt); else processdumpreq(tp);
         break;
     default:
+        note(template_note::outside_section);
         break;
     }
 }
@@ -284,7 +315,8 @@ static void processtemdata(template_struct& tp, int tempmode)
 static void alloc_load_template(template_struct& tp, int tempmode)
 {
     currentdot = 0;
-    while (!storage_failed && read_template_line(template_file, temdata)) {
+    begin_noted_pass(tempmode);
+    while (!storage_failed && read_noted_line(template_file, temdata)) {
         switch (temdata[0]) {
         case '\0':
         case ' ':

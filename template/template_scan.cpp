@@ -32,7 +32,7 @@ const char* read_digits(const char* p, int16_t* val, bool* large = nullptr)
 
 }  // namespace
 
-bool read_template_line(FILE* file, char line[temdata_size])
+bool read_template_line(FILE* file, char line[temdata_size], bool* cut_by_ctrl_z)
 {
     size_t n = 0;
     while (n < static_cast<size_t>(max_line_read)) {
@@ -47,6 +47,8 @@ bool read_template_line(FILE* file, char line[temdata_size])
             break;
         if (c == 0x1A) {
             // DOS editors close a text file with Ctrl-Z; text mode reads it as the end.
+            if (cut_by_ctrl_z != nullptr)
+                *cut_by_ctrl_z = getc_unlocked(file) != EOF;
             std::fseek(file, 0, SEEK_END);
             break;
         }
@@ -127,6 +129,8 @@ void scan_items(const char* line, const char* pattern, scanned_items& out)
             while (*p != '\0' && *p != '"') {
                 if (n < text_size - 1)
                     out.text[n++] = *p;
+                else
+                    out.text_cut = true;
                 p++;
             }
             out.text[n] = '\0';
@@ -141,6 +145,8 @@ void scan_items(const char* line, const char* pattern, scanned_items& out)
             while (*p != '\0' && !is_white(*p)) {
                 if (n < text_size - 1)
                     out.text[n++] = *p;
+                else
+                    out.text_cut = true;
                 p++;
             }
             out.text[n] = '\0';

@@ -13,8 +13,9 @@ constexpr int max_line_read = 99;  // characters per read, line end included
 
 // Reads the next line of `file` into `line` as a DOS text-mode read of at most 99 characters:
 // CR LF becomes one line end "\n", a longer line goes on in the next read, and Ctrl-Z ends the
-// file. Returns false at the end of the file when nothing was read.
-bool read_template_line(FILE* file, char line[temdata_size]);
+// file. Returns false at the end of the file when nothing was read. `cut_by_ctrl_z` (when
+// given) is set when a Ctrl-Z ended the file before its last byte.
+bool read_template_line(FILE* file, char line[temdata_size], bool* cut_by_ctrl_z = nullptr);
 
 // Free-form number: skips everything up to the next decimal digit and reads the run of digits,
 // kept in 16 bits (32768..65535 become negative, larger numbers wrap). Without a digit before
@@ -43,5 +44,6 @@ struct scanned_items {
     bool large[9];           // each 'u' item as written is above 32767 (numbers holds its fold)
     char letters[2];         // the 'c' items in order
     char text[text_size];    // the 't' or 's' item, cut to fit
+    bool text_cut;           // the 't' or 's' item was longer than `text` holds
 };
 void scan_items(const char* line, const char* pattern, scanned_items& out);

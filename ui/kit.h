@@ -92,6 +92,14 @@ int vPopMenuSL(int row, int col, const char* const* names, int initial, const in
                const char* title);
 int vPopMenuRL(int row, int col, const char* const* names, int initial, const int* esc,
                const char* title);
+// Where vPopMenuSL (`multi` false) or vPopMenuRL (true) would draw its box for `names` asked
+// at (row, col): the absolute corners, included, after the box is kept on the screen, and how
+// many rows of names it shows at once of how many it has. For looking at a list unopened.
+struct vListBox {
+    int top, left, bottom, right;
+    int rows_shown, rows;
+};
+vListBox vPopMenuBox(int row, int col, const char* const* names, const char* title, bool multi);
 int vMenuDD(const v_menudd_def* bar, int first);
 
 // Mouse.

@@ -79,6 +79,8 @@ struct Popup {
     bool cursor_visible = false;
 };
 Popup popup_open(int row, int col, int height, int width, const char* title);
+// The frame popup_open gives a box of that size asked at (row, col).
+Rect popup_place(int row, int col, int height, int width);
 void popup_close(const Popup& popup);
 void draw_border(Rect r, int rules, int attr);
 bool inside(Rect r, int row, int col);

@@ -26,14 +26,19 @@ const Palette& palette() { return current_palette; }
 
 void choose_palette(int display_class) { current_palette = display_class != 0 ? colour : mono; }
 
-Popup popup_open(int row, int col, int height, int width, const char* title) {
+Rect popup_place(int row, int col, int height, int width) {
     height = std::clamp(height, 2, v_rows);
     width = std::clamp(width, 2, v_cols);
     int top = row < 0 ? (v_rows - height) / 2 : std::min(row, v_rows - height);
     int left = col < 0 ? (v_cols - width) / 2 : std::min(col, v_cols - width);
+    return Rect{top, left, top + height - 1, left + width - 1};
+}
 
+Popup popup_open(int row, int col, int height, int width, const char* title) {
     Popup p;
-    p.frame = Rect{top, left, top + height - 1, left + width - 1};
+    p.frame = popup_place(row, col, height, width);
+    const int top = p.frame.top, left = p.frame.left;
+    width = p.frame.right - p.frame.left + 1;
     p.under = save_rect(p.frame);
     p.cursor_row = v_real_row;
     p.cursor_col = v_real_col;

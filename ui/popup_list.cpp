@@ -65,19 +65,31 @@ int hot_key_target(const std::vector<const char*>& names, int sel, int k, bool& 
     return found;
 }
 
+int widest_name(const std::vector<const char*>& names) {
+    int name_width = 0;
+    for (const char* s : names) name_width = std::max(name_width, text_width(s));
+    return std::min(name_width, v_cols - 6);
+}
+
+Layout layout_of(const std::vector<const char*>& names, bool multi) {
+    int count = static_cast<int>(names.size());
+    int name_width = widest_name(names);
+    return multi ? multi_column(count, name_width) : single_column(count, name_width);
+}
+
+int box_width_of(const Layout& l, const char* title) {
+    return std::max(l.cols * l.width, text_width(title) + 4) + 2;
+}
+
 int run_list(int row, int col, const char* const* names_in, int initial, const int* esc,
              const char* title, bool multi) {
     std::vector<const char*> names = list_of(names_in, max_names);
     if (names.empty()) return 0;
     std::vector<int> escapes = esc_keys(esc);
     int count = static_cast<int>(names.size());
-    int name_width = 0;
-    for (const char* s : names) name_width = std::max(name_width, text_width(s));
-    name_width = std::min(name_width, v_cols - 6);
-    Layout l = multi ? multi_column(count, name_width) : single_column(count, name_width);
-
-    int box_width = std::max(l.cols * l.width, text_width(title) + 4) + 2;
-    Popup p = popup_open(row, col, l.visible + 2, box_width, title);
+    int name_width = widest_name(names);
+    Layout l = layout_of(names, multi);
+    Popup p = popup_open(row, col, l.visible + 2, box_width_of(l, title), title);
     const Palette& pal = palette();
     int sel = (initial >= 1 && initial <= count) ? initial - 1 : 0;
     int top = 0;
@@ -159,4 +171,12 @@ int vPopMenuSL(int row, int col, const char* const* names, int initial, const in
 int vPopMenuRL(int row, int col, const char* const* names, int initial, const int* esc,
                const char* title) {
     return run_list(row, col, names, initial, esc, title, true);
+}
+
+vListBox vPopMenuBox(int row, int col, const char* const* names, const char* title, bool multi) {
+    std::vector<const char*> list = list_of(names, max_names);
+    if (list.empty()) return vListBox{0, 0, -1, -1, 0, 0};
+    Layout l = layout_of(list, multi);
+    Rect r = popup_place(row, col, l.visible + 2, box_width_of(l, title));
+    return vListBox{r.top, r.left, r.bottom, r.right, l.visible, l.rows};
 }

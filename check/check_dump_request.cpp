@@ -1,0 +1,176 @@
+// The dump request: every byte of the message written once by an entry, the System Exclusive
+// frame, the checksums, and the prompts the user is asked. A request the instrument cannot
+// understand, or a question that goes nowhere, is an error.
+#include <string>
+#include <vector>
+
+#include "check/check_findings.h"
+
+namespace check {
+
+namespace {
+
+bool code_is(const char (&code)[3], const char* name)
+{
+    return code[0] == name[0] && code[1] == name[1] && code[2] == '\0';
+}
+
+// The line findings about the whole request stand at: its length, else its section.
+int request_line(const item_lines& lines)
+{
+    if (lines.dump_request_length != 0)
+        return lines.dump_request_length;
+    return lines.section[6] != 0 ? lines.section[6] : 1;
+}
+
+bool blank_line(const item_lines& lines, int d)
+{
+    if (static_cast<size_t>(d) >= lines.dump_request_text.size())
+        return false;
+    const std::string& text = lines.dump_request_text[static_cast<size_t>(d)];
+    return text.empty() || text == "\n";
+}
+
+// The bytes an entry writes; 0 for a prompted entry that writes none, after telling why.
+int entry_bytes(const dump_req_struct& e, int line, findings& out)
+{
+    if (code_is(e.dt, "CO") || code_is(e.dt, "CS"))
+        return 1;
+    if (e.dp != nullptr && e.dp[0] == '\0')
+        out.error(line, "the prompt has no text: the user is asked an untitled question");
+    if (code_is(e.dt, "HX") || code_is(e.dt, "HR")) {
+        if (e.dl == 1 || e.dl == 2)
+            return e.dl;
+        out.error(line, say("an %.2s entry is 1 or 2 bytes long, not %d: the answer is asked "
+                            "for and written nowhere", e.dt, e.dl));
+        return 0;
+    }
+    out.error(line, say("type '%.2s' is none of CO, CS, HX and HR: the answer is asked for and "
+                        "written nowhere", e.dt));
+    return 0;
+}
+
+void check_checksum(const template_struct& t, const item_lines& lines, int d,
+                    const std::vector<int>& writer, findings& out)
+{
+    const dump_req_struct& e = t.dsa[d];
+    const int line = item_lines::of(lines.dump_request, d);
+    const int first = e.dd2, last = e.dd3, n = t.dump_req_lng;
+    if (first > last) {
+        out.warning(line, say("the checksum range %d..%d is empty: the byte is its constant "
+                              "alone", first, last));
+        return;
+    }
+    if (first < 0 || last >= n) {
+        out.error(line, say("the checksum range %d..%d lies outside the %d-byte request: the "
+                            "checksum is not written", first, last, n));
+        return;
+    }
+    // The frame's status bytes are no data: 0xF0 would count as -16.
+    if (first == 0 || last == n - 1)
+        out.warning(line, say("the checksum range %d..%d holds the request's %s byte", first, last,
+                              first == 0 ? "first" : "last"));
+    if (e.dof >= first && e.dof <= last)
+        out.error(line, say("the checksum range %d..%d holds the checksum's own byte %d",
+                            first, last, e.dof));
+    for (int off = first; off <= last; off++) {
+        const int w = writer[static_cast<size_t>(off)];
+        if (w > d) {
+            out.error(line, say("the entry at line %d writes byte %d of the checksum range "
+                                "after the checksum is summed: list the checksum after it",
+                                item_lines::of(lines.dump_request, w), off));
+            return;
+        }
+    }
+}
+
+void check_frame(const template_struct& t, const item_lines& lines,
+                 const std::vector<int>& writer, findings& out)
+{
+    const int n = t.dump_req_lng;
+    struct end {
+        int offset;
+        int byte;
+        const char* what;
+    };
+    const end ends[] = {{0, 0xF0, "start with"}, {n - 1, 0xF7, "end with"}};
+    for (const end& x : ends) {
+        const int w = writer[static_cast<size_t>(x.offset)];
+        const dump_req_struct* e = w > 0 ? &t.dsa[w] : nullptr;
+        if (e != nullptr && code_is(e->dt, "CO") && (e->dnum & 0xFF) == x.byte)
+            continue;
+        const int line = e != nullptr ? item_lines::of(lines.dump_request, w)
+                                      : request_line(lines);
+        out.error(line, say("the request does not %s 0x%02X: byte %d needs a CO entry of %d",
+                            x.what, x.byte, x.offset, x.byte));
+    }
+}
+
+// Bytes no entry writes go out as whatever the buffer held, in runs.
+void check_unwritten(const template_struct& t, const item_lines& lines,
+                     const std::vector<int>& writer, findings& out)
+{
+    const int n = t.dump_req_lng;
+    for (int off = 0; off < n; off++) {
+        if (writer[static_cast<size_t>(off)] != 0)
+            continue;
+        int end = off;
+        while (end + 1 < n && writer[static_cast<size_t>(end + 1)] == 0)
+            end++;
+        if (end == off)
+            out.error(request_line(lines), say("byte %d of the request is written by no entry",
+                                               off));
+        else
+            out.error(request_line(lines), say("bytes %d..%d of the request are written by no "
+                                               "entry", off, end));
+        off = end;
+    }
+}
+
+}  // namespace
+
+void check_dump_request(const template_struct& t, const item_lines& lines, findings& out)
+{
+    const int n = t.dump_req_lng;
+    if (n <= 0) {
+        if (t.dcnt > 0)
+            out.error(request_line(lines), "the request has no @LENGTH: it has no bytes, and "
+                                           "its entries are never sent");
+        return;
+    }
+    std::vector<int> writer(static_cast<size_t>(n), 0);
+    for (int d = 1; d <= t.dcnt; d++) {
+        const dump_req_struct& e = t.dsa[d];
+        const int line = item_lines::of(lines.dump_request, d);
+        if (blank_line(lines, d)) {
+            out.error(line, "blank line: the loader makes it an entry that asks the user an "
+                            "untitled question");
+            continue;
+        }
+        const int bytes = entry_bytes(e, line, out);
+        if (bytes == 0)
+            continue;
+        if (e.dof < 0 || e.dof + bytes > n) {
+            out.error(line, say("bytes %d..%d lie outside the %d-byte request: the entry is "
+                                "skipped", e.dof, e.dof + bytes - 1, n));
+            continue;
+        }
+        bool told = false;
+        for (int off = e.dof; off < e.dof + bytes; off++) {
+            int& w = writer[static_cast<size_t>(off)];
+            if (w != 0 && !told) {
+                out.error(line, say("byte %d is also written by the entry at line %d", off,
+                                    item_lines::of(lines.dump_request, w)));
+                told = true;
+            }
+            w = d;
+        }
+    }
+    for (int d = 1; d <= t.dcnt; d++)
+        if (code_is(t.dsa[d].dt, "CS") && !blank_line(lines, d))
+            check_checksum(t, lines, d, writer, out);
+    check_unwritten(t, lines, writer, out);
+    check_frame(t, lines, writer, out);
+}
+
+}  // namespace check

@@ -1,0 +1,227 @@
+// The patch image: what every layout entry writes, whether it stays inside the image and
+// clear of the others, the checksums, the lengths and the System Exclusive frame. What makes
+// the codec skip an entry or write a wrong byte is an error.
+#include <cstring>
+#include <vector>
+
+#include "check/check_findings.h"
+
+namespace check {
+
+namespace {
+
+bool code_is(const char (&code)[3], const char* name)
+{
+    return code[0] == name[0] && code[1] == name[1] && code[2] == '\0';
+}
+
+bool value_entry(const record_field_struct& e)
+{
+    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "HX") ||
+           code_is(e.rt, "HR");
+}
+
+const screen_field_struct* field_of(const template_struct& t, int number)
+{
+    if (t.fsa == nullptr || number < 1 || number > t.fcnt)
+        return nullptr;
+    return &t.fsa[number];
+}
+
+// The bytes an entry writes, or -1 when it writes none because of what it is.
+int entry_bytes(const template_struct& t, const record_field_struct& e)
+{
+    if (code_is(e.rt, "CO") || code_is(e.rt, "CS"))
+        return 1;
+    if (code_is(e.rt, "HX") || code_is(e.rt, "HR"))
+        return e.rl == 1 || e.rl == 2 ? e.rl : -1;
+    const screen_field_struct* f = field_of(t, e.rd1);
+    if (f == nullptr)
+        return -1;
+    return code_is(e.rt, "A1") ? f->fl : 2 * f->fl;
+}
+
+// The line findings about the whole image stand at: its length, else its section.
+int image_line(const item_lines& lines)
+{
+    if (lines.record_length != 0)
+        return lines.record_length;
+    if (lines.section[5] != 0)
+        return lines.section[5];
+    return lines.file != 0 ? lines.file : 1;
+}
+
+// What an entry is for the codec, or why it is nothing; an empty text for a sound entry.
+std::string entry_fault(const template_struct& t, const record_field_struct& e)
+{
+    if (!value_entry(e) && !code_is(e.rt, "CO") && !code_is(e.rt, "CS"))
+        return say("type '%.2s' is none of A1, A2, HX, HR, CO and CS: the entry does nothing",
+                   e.rt);
+    if ((code_is(e.rt, "HX") || code_is(e.rt, "HR")) && entry_bytes(t, e) < 0)
+        return say("an %.2s entry is 1 or 2 bytes long, not %d: the entry does nothing", e.rt,
+                   e.rl);
+    if (!value_entry(e))
+        return "";
+    const screen_field_struct* f = field_of(t, e.rd1);
+    if (f == nullptr)
+        return say("field %d does not exist: the entry does nothing", e.rd1);
+    return "";
+}
+
+void check_value_entry(const template_struct& t, const record_field_struct& e, int line,
+                       findings& out)
+{
+    const screen_field_struct& f = *field_of(t, e.rd1);
+    if (f.fr == 0 && f.ft == 0) {
+        out.error(line, say("field %d is not defined by any field line: its value cannot be "
+                            "seen or changed", e.rd1));
+        return;
+    }
+    const bool text_entry = e.rt[0] == 'A';
+    if (text_entry && f.ft != 'A')
+        out.warning(line, say("an %.2s entry moves the text of a text field, and field %d is "
+                              "of type %c", e.rt, e.rd1, f.ft));
+    if (!text_entry && f.ft == 'A')
+        out.warning(line, say("an %.2s entry moves a number, and field %d is a text field",
+                              e.rt, e.rd1));
+    if (text_entry && f.fl == 0)
+        out.warning(line, say("field %d has no length: the entry writes no byte", e.rd1));
+}
+
+struct image_map {
+    std::vector<int> writer;  // the entry that writes each byte, 0 for none
+};
+
+void check_checksum(const template_struct& t, const item_lines& lines, int r,
+                    const image_map& map, findings& out)
+{
+    const record_field_struct& e = t.rsa[r];
+    const int line = item_lines::of(lines.record, r);
+    const int first = e.rd2, last = e.rd3, n = t.patch_lng;
+    if (first > last) {
+        out.warning(line, say("the checksum range %d..%d is empty: the byte is its constant "
+                              "alone", first, last));
+        return;
+    }
+    if (first < 0 || last >= n) {
+        out.error(line, say("the checksum range %d..%d lies outside the %d-byte image: the "
+                            "checksum is not written", first, last, n));
+        return;
+    }
+    // The frame's status bytes are no data: 0xF0 would count as -16.
+    if (first == 0 || last == n - 1)
+        out.warning(line, say("the checksum range %d..%d holds the image's %s byte", first, last,
+                              first == 0 ? "first" : "last"));
+    if (e.ro >= first && e.ro <= last)
+        out.error(line, say("the checksum range %d..%d holds the checksum's own byte %d",
+                            first, last, e.ro));
+    for (int off = first; off <= last; off++) {
+        const int w = map.writer[static_cast<size_t>(off)];
+        if (w > r) {
+            out.error(line, say("the entry at line %d writes byte %d of the checksum range "
+                                "after the checksum is summed: list the checksum after it",
+                                item_lines::of(lines.record, w), off));
+            return;
+        }
+    }
+}
+
+void check_frame(const template_struct& t, const item_lines& lines, const image_map& map,
+                 findings& out)
+{
+    const int n = t.patch_lng;
+    struct end {
+        int offset;
+        int byte;
+        const char* what;
+    };
+    const end ends[] = {{0, 0xF0, "start with"}, {n - 1, 0xF7, "end with"}};
+    for (const end& x : ends) {
+        const int w = map.writer[static_cast<size_t>(x.offset)];
+        const record_field_struct* e = w > 0 ? &t.rsa[w] : nullptr;
+        if (e != nullptr && code_is(e->rt, "CO") && (e->rd1 & 0xFF) == x.byte)
+            continue;
+        const int line = e != nullptr ? item_lines::of(lines.record, w) : image_line(lines);
+        out.error(line, say("the image does not %s 0x%02X: byte %d needs a CO entry of %d",
+                            x.what, x.byte, x.offset, x.byte));
+    }
+}
+
+void check_lengths(const template_struct& t, const item_lines& lines, findings& out)
+{
+    if (lines.file == 0 && t.patch_lng > 0)
+        out.warning(image_line(lines), "no .FILE line: patch files keep the extension of the "
+                                       "template loaded before");
+    if (lines.file == 0 || lines.record_length == 0 ||
+        lines.file_length == lines.record_length_value)
+        return;
+    const int later = lines.file > lines.record_length ? lines.file : lines.record_length;
+    out.error(later, say(".FILE (line %d) gives %d bytes and @LENGTH (line %d) %d: the patch "
+                         "is read and written as %d bytes", lines.file, lines.file_length,
+                         lines.record_length, lines.record_length_value, t.patch_lng));
+}
+
+void check_fields_have_entries(const template_struct& t, const item_lines& lines,
+                               findings& out)
+{
+    std::vector<bool> fed(static_cast<size_t>(t.fcnt) + 1, false);
+    for (int r = 1; r <= t.rcnt; r++)
+        if (value_entry(t.rsa[r]) && t.rsa[r].rd1 >= 1 && t.rsa[r].rd1 <= t.fcnt)
+            fed[static_cast<size_t>(t.rsa[r].rd1)] = true;
+    for (int x = 1; x <= t.fcnt; x++)
+        if (t.fsa[x].fr != 0 && !fed[static_cast<size_t>(x)])
+            out.warning(item_lines::of(lines.field, x),
+                        say("field %d has no layout entry: its value is neither read from "
+                            "nor written to the patch", x));
+}
+
+}  // namespace
+
+void check_image(const template_struct& t, const item_lines& lines, findings& out)
+{
+    check_lengths(t, lines, out);
+    check_fields_have_entries(t, lines, out);
+    const int n = t.patch_lng;
+    if (n <= 0) {
+        out.error(image_line(lines), "the patch has no length: give it in .FILE and with "
+                                     "@LENGTH in .RECORD");
+        return;
+    }
+    image_map map;
+    map.writer.assign(static_cast<size_t>(n), 0);
+    for (int r = 1; r <= t.rcnt; r++) {
+        const record_field_struct& e = t.rsa[r];
+        const int line = item_lines::of(lines.record, r);
+        if (line == 0)
+            continue;  // an ignored line, told where it was read
+        const std::string fault = entry_fault(t, e);
+        if (!fault.empty()) {
+            out.error(line, fault);
+            continue;
+        }
+        if (value_entry(e))
+            check_value_entry(t, e, line, out);
+        const int bytes = entry_bytes(t, e);
+        if (e.ro + bytes > n) {
+            out.error(line, say("bytes %d..%d lie outside the %d-byte image: the entry is "
+                                "skipped", e.ro, e.ro + bytes - 1, n));
+            continue;
+        }
+        bool told = false;
+        for (int off = e.ro; off < e.ro + bytes; off++) {
+            int& w = map.writer[static_cast<size_t>(off)];
+            if (w != 0 && !told) {
+                out.error(line, say("byte %d is also written by the entry at line %d", off,
+                                    item_lines::of(lines.record, w)));
+                told = true;
+            }
+            w = r;
+        }
+    }
+    for (int r = 1; r <= t.rcnt; r++)
+        if (code_is(t.rsa[r].rt, "CS") && item_lines::of(lines.record, r) != 0)
+            check_checksum(t, lines, r, map, out);
+    check_frame(t, lines, map, out);
+}
+
+}  // namespace check
