@@ -1,0 +1,364 @@
+// `kelvo check` through the real program: a table of broken templates, each made from one
+// small sound template by one change, with the FILE:LINE and the severity each finding must
+// name; and every shipped template, which must draw no finding at all.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/shipped_templates.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using kelvo_test::program_result;
+using kelvo_test::run_program;
+
+// A small instrument that checks clean. Its lines, for reading the table below:
+//  1 comment          8-9 @VALID of field 2    16 @LENGTH 15     23 .DUMPREQ
+//  2 .LITERALS        10 .MESSAGES             17 0,CO (0xF0)    24 @LENGTH 5
+//  3-4 literals       11-12 messages           18 1,CO           25 0,CO (0xF0)   28 3,CS
+//  5 .FIELDS          13 .FILE                 19 2,A1 field 1   26 1,CO
+//  6 field 1          14 15,SYN                20 12,HX field 2  27 2,HX prompt   29 4,CO (0xF7)
+//  7 field 2          15 .RECORD               21 13,CS 22 14,CO (0xF7)
+const char base_template[] =
+    "; A small instrument\n"
+    ".LITERALS\n"
+    "3,3,\"Voice name\"\n"
+    "5,3,\"Waveform\"\n"
+    ".FIELDS\n"
+    "1,3,20,A,10,1\n"
+    "2,5,20,D,1,2,0,0,3\n"
+    "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n"
+    "3,\"Noise\"\n"
+    ".MESSAGES\n"
+    "1,\"Name of the voice\"\n"
+    "2,\"Oscillator waveform\"\n"
+    ".FILE\n"
+    "15,SYN\n"
+    ".RECORD\n"
+    "@LENGTH 15\n"
+    "0,CO,1,240\n"
+    "1,CO,1,125\n"
+    "2,A1,10,1\n"
+    "12,HX,1,2\n"
+    "13,CS,1,0,2,12,0\n"
+    "14,CO,1,247\n"
+    ".DUMPREQ\n"
+    "@LENGTH 5\n"
+    "0,CO,1,240\n"
+    "1,CO,1,125\n"
+    "2,HX,1,\"Voice number\",0,0\n"
+    "3,CS,1,0,1,2,0\n"
+    "4,CO,1,247\n";
+
+// A list continued over 20 more lines of 8 pairs each: 174 pairs, of which the 151st is on
+// line 28.
+std::string long_list()
+{
+    std::string text = "3,\"Noise\"-\n";
+    int value = 4;
+    for (int line = 0; line < 20; line++) {
+        for (int i = 0; i < 8; i++, value++)
+            text += std::to_string(value) + ",\"n" + std::to_string(value) + "\"" +
+                    (i < 7 ? "," : "");
+        text += line < 19 ? "-\n" : "\n";
+    }
+    return text;
+}
+
+struct broken {
+    const char* name;
+    std::string find;     // text of the sound template, found exactly once
+    std::string replace;  // what it becomes
+    std::vector<std::string> must;  // findings that must be printed: "LINE: severity: ...text"
+};
+
+const std::vector<broken> broken_templates = {
+    // Lines the loader ignores, and why.
+    {"TextBeforeFirstKeyword", "; A small", "A small",
+     {"1: warning: text before the first section keyword"}},
+    {"KeywordWithTrailingBlank", ".FIELDS\n", ".FIELDS \n",
+     {"5: error: '.FIELDS ' is no section keyword: .FIELDS has blanks after it",
+      "6: error: ignored: no section is open since line 5",
+      "7: error: ignored: no section is open since line 5"}},
+    {"KeywordInLowerCase", ".MESSAGES\n", ".messages\n",
+     {"10: error: '.messages' is no section keyword: .MESSAGES must be written in upper case",
+      "11: error: ignored: no section is open since line 10"}},
+    {"UnknownKeyword", ".MESSAGES\n", ".HELP\n",
+     {"10: warning: '.HELP' is no section keyword",
+      "12: error: ignored: no section is open since line 10"}},
+    {"FieldLineOutOfPattern", "2,5,20,D,1", "2,5,20, D,1",
+     {"7: error: ignored: a field is number,row,column",
+      "8: error: @VALID applies to field 1 of line 6, because the field line 7 is ignored",
+      "20: error: field 2 is not defined by any field line"}},
+    {"OffsetAbove32767", "12,HX,1,2", "40000,HX,1,2",
+     {"20: error: ignored: an offset is 0 to 32767", "7: warning: field 2 has no layout entry"}},
+    {"FieldNumberZero", "1,3,20,A,10,1", "0,3,20,A,10,1",
+     {"6: error: ignored: a field number is 1 to 32767"}},
+    {"MessageNumberZero", "2,\"Oscillator", "0,\"Oscillator",
+     {"12: error: ignored: a message number is 1 to 32767"}},
+    {"UnknownDirective", "; A small instrument", "@COLOUR 27",
+     {"1: error: ignored: '@COLOUR 27' is no directive"}},
+    {"DirectiveKeywordTooLong", "; A small instrument", "@COLORLITX 27",
+     {"1: error: ignored: '@COLORLITX...' is no directive"}},
+    {"ValueWithoutName", "3,\"Noise\"", "3,\"Noise\",4",
+     {"9: error: @VALID: a value with no quoted name after it is dropped"}},
+    {"ListPast150Pairs", "3,\"Noise\"\n", long_list(),
+     {"28: error: @VALID: a list holds 150 pairs; the pairs from here on are dropped"}},
+    {"LiteralTextCut", "\"Waveform\"", "\"" + std::string(85, 'w') + "\"",
+     {"4: warning: a text is at most 79 characters: cut to 79"}},
+    {"ValueNameCut", "\"Noise\"", "\"Noise of the wind in the trees\"",
+     {"9: warning: a value name is at most 20 characters: cut to 20"}},
+    {"ExtensionCut", "15,SYN", "15,SYNTH",
+     {"14: warning: a patch file extension is at most 3 characters"}},
+    {"FieldWidthCut", "1,3,20,A,10,1", "1,3,20,A,24,1",
+     {"6: warning: a field is at most 20 characters wide",
+      "19: error: bytes 2..21 lie outside the 15-byte image"}},
+    {"LineTooLong", "\"Waveform\"", "\"" + std::string(100, 'w') + "\"",
+     {"4: error: longer than 98 characters: the rest is read as a line of its own"}},
+    {"CtrlZBeforeTheEnd", "\n4,CO,1,247\n", "\n4,CO,1,247\n\x1a; more\n",
+     {"30: error: a Ctrl-Z ends the file here: what follows it is not read"}},
+    // The patch image.
+    {"EntryOutsideImage", "12,HX,1,2", "15,HX,1,2",
+     {"20: error: bytes 15..15 lie outside the 15-byte image"}},
+    {"TwoEntriesOneByte", "12,HX,1,2", "11,HX,1,2",
+     {"20: error: byte 11 is also written by the entry at line 19"}},
+    {"FieldWithNoEntry", "12,HX,1,2", "12,CO,1,0",
+     {"7: warning: field 2 has no layout entry"}},
+    {"EntryForMissingField", "12,HX,1,2", "12,HX,1,3",
+     {"20: error: field 3 does not exist: the entry does nothing"}},
+    {"EntryOfUnknownType", "12,HX,1,2", "12,HK,1,2",
+     {"20: error: type 'HK' is none of A1, A2, HX, HR, CO and CS"}},
+    {"ChecksumOverItsOwnByte", "13,CS,1,0,2,12,0", "13,CS,1,0,2,13,0",
+     {"21: error: the checksum range 2..13 holds the checksum's own byte 13"}},
+    {"ChecksumOutsideImage", "13,CS,1,0,2,12,0", "13,CS,1,0,2,20,0",
+     {"21: error: the checksum range 2..20 lies outside the 15-byte image"}},
+    {"ChecksumBeforeItsEntry", "12,HX,1,2\n13,CS,1,0,2,12,0\n", "13,CS,1,0,2,12,0\n12,HX,1,2\n",
+     {"20: error: the entry at line 21 writes byte 12 of the checksum range after the "
+      "checksum is summed"}},
+    {"FileAndLengthDisagree", "15,SYN", "16,SYN",
+     {"16: error: .FILE (line 14) gives 16 bytes and @LENGTH (line 16) 15"}},
+    {"ImageWithoutF0", "@LENGTH 15\n0,CO,1,240", "@LENGTH 15\n0,CO,1,241",
+     {"17: error: the image does not start with 0xF0"}},
+    {"ImageWithoutF7", "14,CO,1,247", "14,CO,1,0",
+     {"22: error: the image does not end with 0xF7"}},
+    // The screen.
+    {"FieldOffTheScreen", "2,5,20,D", "2,30,20,D",
+     {"7: error: row 30, column 20 is off the 80 x 25 screen: the field is never shown"}},
+    {"FieldOnTheHeadline", "2,5,20,D", "2,1,20,D",
+     {"7: error: row 1 is the headline: a field there is never shown"}},
+    {"FieldOnTheMessageLine", "2,5,20,D", "2,24,20,D",
+     {"7: error: row 24 is the message line"}},
+    {"FieldOverField", "2,5,20,D", "2,3,25,D", {"7: error: the field is over field 1 of line 6"}},
+    {"FieldOverLiteral", "3,3,\"Voice name\"", "3,15,\"Voice name\"",
+     {"6: warning: the field covers the literal of line 3"}},
+    {"LiteralOverLiteral", "5,3,\"Waveform\"", "3,8,\"Waveform\"",
+     {"4: warning: the literal is written over the literal of line 3"}},
+    {"LiteralOffTheScreen", "5,3,\"Waveform\"", "26,3,\"Waveform\"",
+     {"4: error: row 26, column 3 is off the 80 x 25 screen"}},
+    {"LiteralPastTheEdge", "5,3,\"Waveform\"", "5,75,\"Waveform\"",
+     {"4: warning: the literal runs past column 80"}},
+    {"MessageMissing", "2,5,20,D,1,2", "2,5,20,D,1,3",
+     {"7: warning: message 3 does not exist"}},
+    {"MessageUnderValueName", "2,\"Oscillator waveform\"",
+     "2,\"Oscillator waveform: the shape of the wave that the oscillator makes\"",
+     {"7: warning: the message is 68 characters: from column 53 it is covered by the value"}},
+    {"ListCoversItsField", "@VALID 6,40", "@VALID 4,18",
+     {"8: warning: the list (rows 4 to 9, columns 18 to 29 as the screen counts from 0) covers "
+      "its own field"}},
+    {"ListOffTheScreen", "@VALID 6,40", "@VALID 30,40",
+     {"8: warning: the list's place, row 30, column 40, is off the screen"}},
+    {"ListValueOutsideRange", "3,\"Noise\"", "4,\"Noise\"",
+     {"8: warning: the value 4 of \"Noise\" is outside the field's range 0..3"}},
+    {"NameGivenTwice", "3,\"Noise\"", "3,\"Saw\"",
+     {"8: warning: the name \"Saw\" is given twice in the list"}},
+    {"SharedListFromFieldWithout", "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n3,\"Noise\"",
+     "@VALID 6,40,1", {"8: error: field 1 has no list of its own to share"}},
+    // The dump request.
+    {"RequestBlankLine", "\"Voice number\",0,0\n", "\"Voice number\",0,0\n\n",
+     {"28: error: blank line: the loader makes it an entry that asks the user an untitled "
+      "question"}},
+    {"RequestWithoutF0", "@LENGTH 5\n0,CO,1,240", "@LENGTH 5\n0,CO,1,241",
+     {"25: error: the request does not start with 0xF0"}},
+    {"RequestWithoutF7", "\n4,CO,1,247", "\n4,CO,1,0",
+     {"29: error: the request does not end with 0xF7"}},
+    {"RequestEntriesOverlap", "2,HX,1,\"Voice", "1,HX,1,\"Voice",
+     {"27: error: byte 1 is also written by the entry at line 26",
+      "24: error: byte 2 of the request is written by no entry"}},
+    {"RequestByteUnwritten", "@LENGTH 5", "@LENGTH 6",
+     {"24: error: byte 5 of the request is written by no entry",
+      "24: error: the request does not end with 0xF7"}},
+    {"RequestChecksumOutside", "3,CS,1,0,1,2,0", "3,CS,1,0,1,9,0",
+     {"28: error: the checksum range 1..9 lies outside the 5-byte request"}},
+    {"RequestChecksumOverItsOwnByte", "3,CS,1,0,1,2,0", "3,CS,1,0,1,3,0",
+     {"28: error: the checksum range 1..3 holds the checksum's own byte 3"}},
+    {"UntitledPrompt", "2,HX,1,\"Voice number\",0,0", "2,HX,1",
+     {"27: error: the prompt has no text: the user is asked an untitled question"}},
+    {"PromptWrittenNowhere", "2,HX,1,\"Voice", "2,HY,1,\"Voice",
+     {"27: error: type 'HY' is none of CO, CS, HX and HR"}},
+};
+
+// A case is shown by its name when a test fails.
+void PrintTo(const broken& b, std::ostream* os) { *os << b.name; }
+
+class CheckCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(KELVO_BINARY))
+            GTEST_SKIP() << "the program is not built";
+    }
+    program_result check(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> words{"check"};
+        words.insert(words.end(), args.begin(), args.end());
+        return run_program(KELVO_BINARY, words, dir.path());
+    }
+    kelvo_test::TempDir dir{"kelvo-check"};
+};
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool printed(const std::string& out, const std::string& start)
+{
+    for (const std::string& line : lines_of(out))
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+class BrokenTemplate : public CheckCommand, public testing::WithParamInterface<broken> {};
+
+TEST_P(BrokenTemplate, NamesTheLineAndTheSeverity)
+{
+    const broken& b = GetParam();
+    std::string text = base_template;
+    const size_t at = text.find(b.find);
+    ASSERT_NE(at, std::string::npos) << b.find;
+    ASSERT_EQ(text.find(b.find, at + 1), std::string::npos) << "found twice: " << b.find;
+    text.replace(at, b.find.size(), b.replace);
+    dir.write("BAD.TEM", text);
+
+    const program_result r = check({"BAD.TEM"});
+    bool any_error = false;
+    for (const std::string& must : b.must) {
+        EXPECT_TRUE(printed(r.out, "BAD.TEM:" + must)) << "missing BAD.TEM:" << must
+                                                      << "\nprinted:\n" << r.out;
+        any_error = any_error || must.find(": error: ") != std::string::npos;
+    }
+    EXPECT_EQ(r.status, any_error ? 1 : 0) << r.out << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenTemplate, testing::ValuesIn(broken_templates),
+                         [](const testing::TestParamInfo<broken>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// The sound template as written, with DOS line ends, and closed by a Ctrl-Z as DOS editors
+// leave it: nothing to report.
+TEST_F(CheckCommand, SoundTemplateDrawsNoFinding)
+{
+    std::string dos;
+    for (const char* c = base_template; *c != '\0'; c++)
+        dos += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    dir.write("PLAIN.TEM", std::string(base_template));
+    dir.write("DOS.TEM", dos + "\x1a");
+    const program_result r = check({"PLAIN.TEM", "DOS.TEM"});
+    EXPECT_EQ(r.out, "2 templates checked: 0 errors, 0 warnings\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+class ShippedTemplate : public CheckCommand, public testing::WithParamInterface<std::string> {};
+
+TEST_P(ShippedTemplate, DrawsNoErrorAndNoWarning)
+{
+    const program_result r = check({kelvo_test::shipped_template(GetParam()).string()});
+    EXPECT_EQ(r.out, "1 template checked: 0 errors, 0 warnings\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, ShippedTemplate,
+                         testing::ValuesIn(kelvo_test::shipped_template_names()),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                             return p.param.substr(0, p.param.find('.'));
+                         });
+
+// A name without a folder is found as the editor's template command finds it: here among the
+// shipped templates, in any case and without its extension.
+TEST_F(CheckCommand, FindsAShippedTemplateByName)
+{
+    const program_result r = check({"dx7"});
+    EXPECT_EQ(r.out, "1 template checked: 0 errors, 0 warnings\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CheckCommand, TemplateThatCannotBeReadIsAnError)
+{
+    dir.write("GOOD.TEM", std::string(base_template));
+    const program_result r = check({"NOSUCH", "GOOD.TEM", "no/such.tem"});
+    EXPECT_EQ(r.err, "NOSUCH: error: Can't open template file NOSUCH.TEM.\n"
+                     "no/such.tem: error: cannot read it: No such file or directory\n");
+    EXPECT_EQ(r.out, "3 templates checked: 2 errors, 0 warnings\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CheckCommand, FindingsOfSeveralTemplatesInLineOrder)
+{
+    std::string text = base_template;
+    text.replace(text.find("; A small"), 9, "A small");         // line 1: a warning
+    text.replace(text.find("14,CO,1,247"), 11, "14,CO,1,0");     // line 22: an error
+    dir.write("ONE.TEM", text);
+    dir.write("TWO.TEM", std::string(base_template));
+    const program_result r = check({"ONE.TEM", "TWO.TEM"});
+    EXPECT_EQ(lines_of(r.out),
+              (std::vector<std::string>{
+                  "ONE.TEM:1: warning: text before the first section keyword is ignored (a "
+                  "comment line begins with ';' or a blank)",
+                  "ONE.TEM:22: error: the image does not end with 0xF7: byte 14 needs a CO "
+                  "entry of 247",
+                  "2 templates checked: 1 error, 1 warning"}));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CheckCommand, WarningsAloneLeaveTheStatusZero)
+{
+    std::string text = base_template;
+    text.replace(text.find("15,SYN"), 6, "15,SYNTH");
+    dir.write("WARN.TEM", text);
+    const program_result r = check({"WARN.TEM"});
+    EXPECT_TRUE(printed(r.out, "WARN.TEM:14: warning: ")) << r.out;
+    EXPECT_TRUE(printed(r.out, "1 template checked: 0 errors, 1 warning")) << r.out;
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CheckCommand, HelpSaysWhatIsAnErrorAndWhatAWarning)
+{
+    const program_result r = check({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: kelvo check TEMPLATE..."), std::string::npos);
+    EXPECT_NE(r.out.find("Errors are"), std::string::npos);
+    EXPECT_NE(r.out.find("Warnings are"), std::string::npos);
+    EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+}
+
+TEST_F(CheckCommand, NoTemplateNamedIsAnError)
+{
+    const program_result r = check({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("kelvo check --help"), std::string::npos);
+}
+
+}  // namespace
