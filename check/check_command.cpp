@@ -8,8 +8,8 @@
 #include "check/check.h"
 #include "check/check_findings.h"
 #include "check/check_lines.h"
-#include "template/template.h"
 #include "template/template_notes.h"
+#include "template/template_record.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ bool load(const char* name, template_struct& t)
 {
     std::strcpy(t.patch_file_name, "*NONE");
     if (FILE* file = std::fopen(name, "r")) {
-        const int loaded = kT_load_template_stream(&t, file, keep_failure, 1);
+        const int loaded = template_module::load_template_stream(t, file, keep_failure, 1);
         std::fclose(file);
         if (loaded == 1)
             return true;
@@ -82,7 +82,7 @@ bool load(const char* name, template_struct& t)
         return false;
     }
     std::strcpy(t.template_file_name, name);
-    if (kT_load_template_quiet(&t, keep_failure, 1) == 1)
+    if (template_module::load_template_quietly(t, keep_failure, 1) == 1)
         return true;
     std::fprintf(stderr, "%s: error: %s\n", name, load_failure.c_str());
     return false;
@@ -106,7 +106,7 @@ void check_one(const char* name, tally& count)
     check::check_image(t, lines, found);
     check::check_screen(t, lines, found);
     check::check_dump_request(t, lines, found);
-    kT_free_template(&t);
+    template_module::free_template(t);
     for (const check::finding& f : found.sorted()) {
         const bool error = f.level == check::severity::error;
         std::printf("%s:%d: %s: %s\n", name, f.line, error ? "error" : "warning",
