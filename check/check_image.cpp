@@ -1,6 +1,7 @@
 // The patch image: what every layout entry writes, whether it stays inside the image and
 // clear of the others, the checksums, the lengths and the System Exclusive frame. What makes
 // the codec skip an entry or write a wrong byte is an error.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -88,8 +89,13 @@ void check_value_entry(const template_struct& t, const record_field_struct& e, i
         out.warning(line, say("field %d has no length: the entry writes no byte", e.rd1));
 }
 
+// The bits of each of its bytes that an entry writes. The codec writes whole bytes; were it
+// to keep parameters that share a byte in bit fields, this is where an entry would say which.
+unsigned bits_written(const record_field_struct&) { return 0xFF; }
+
 struct image_map {
-    std::vector<int> writer;  // the entry that writes each byte, 0 for none
+    std::vector<int> writer;                 // the entry whose byte stands, 0 for none
+    std::vector<std::array<int, 8>> bit_of;  // the entry that writes each bit, 0 for none
 };
 
 void check_checksum(const template_struct& t, const item_lines& lines, int r,
@@ -189,6 +195,7 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
     }
     image_map map;
     map.writer.assign(static_cast<size_t>(n), 0);
+    map.bit_of.assign(static_cast<size_t>(n), std::array<int, 8>{});
     for (int r = 1; r <= t.rcnt; r++) {
         const record_field_struct& e = t.rsa[r];
         const int line = item_lines::of(lines.record, r);
@@ -208,14 +215,21 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
             continue;
         }
         bool told = false;
+        const unsigned bits = bits_written(e);
         for (int off = e.ro; off < e.ro + bytes; off++) {
-            int& w = map.writer[static_cast<size_t>(off)];
-            if (w != 0 && !told) {
-                out.error(line, say("byte %d is also written by the entry at line %d", off,
-                                    item_lines::of(lines.record, w)));
-                told = true;
+            std::array<int, 8>& bit_of = map.bit_of[static_cast<size_t>(off)];
+            for (int b = 0; b < 8; b++) {
+                if ((bits & (1u << b)) == 0)
+                    continue;
+                if (bit_of[static_cast<size_t>(b)] != 0 && !told) {
+                    out.error(line, say("byte %d is also written by the entry at line %d", off,
+                                        item_lines::of(lines.record,
+                                                       bit_of[static_cast<size_t>(b)])));
+                    told = true;
+                }
+                bit_of[static_cast<size_t>(b)] = r;
             }
-            w = r;
+            map.writer[static_cast<size_t>(off)] = r;
         }
     }
     for (int r = 1; r <= t.rcnt; r++)
