@@ -1,5 +1,7 @@
 // The command: each template loaded with a sink that hears the loader's notes, the checks run
 // on the record it loaded, and every finding printed as FILE:LINE: error|warning: text.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +71,14 @@ bool load(const char* name, template_struct& t)
 {
     std::strcpy(t.patch_file_name, "*NONE");
     if (FILE* file = std::fopen(name, "r")) {
+        // A folder opens on Linux and reads as nothing, which would look like an empty
+        // template.
+        struct stat about;
+        if (fstat(fileno(file), &about) == 0 && S_ISDIR(about.st_mode)) {
+            std::fclose(file);
+            std::fprintf(stderr, "%s: error: a folder, not a template file\n", name);
+            return false;
+        }
         const int loaded = template_module::load_template_stream(t, file, keep_failure, 1);
         std::fclose(file);
         if (loaded == 1)

@@ -56,6 +56,20 @@ const char base_template[] =
 
 // A list continued over 20 more lines of 8 pairs each: 174 pairs, of which the 151st is on
 // line 28.
+// A list of 103 names 17 characters wide: four columns of them fit on the screen, which
+// makes 26 rows, more than a list shows at once.
+std::string wide_list()
+{
+    std::string text = "3,\"Noise\"-\n";
+    for (int value = 4; value < 103; value++) {
+        char pair[40];
+        std::snprintf(pair, sizeof pair, "%d,\"a wide name, %4d\"", value, value);
+        text += pair;
+        text += value == 102 ? "\n" : value % 3 == 0 ? "-\n" : ",";
+    }
+    return text;
+}
+
 std::string long_list()
 {
     std::string text = "3,\"Noise\"-\n";
@@ -169,6 +183,8 @@ const std::vector<broken> broken_templates = {
     {"ListCoversItsField", "@VALID 6,40", "@VALID 4,18",
      {"8: warning: the list (rows 4 to 9, columns 18 to 29 as the screen counts from 0) covers "
       "its own field"}},
+    {"ListScrolls", "3,\"Noise\"\n", wide_list(),
+     {"8: warning: the list shows 21 of its 26 rows at once"}},
     {"ListOffTheScreen", "@VALID 6,40", "@VALID 30,40",
      {"8: warning: the list's place, row 30, column 40, is off the screen"}},
     {"ListValueOutsideRange", "3,\"Noise\"", "4,\"Noise\"",
@@ -307,10 +323,12 @@ TEST_F(CheckCommand, FindsAShippedTemplateByName)
 TEST_F(CheckCommand, TemplateThatCannotBeReadIsAnError)
 {
     dir.write("GOOD.TEM", std::string(base_template));
-    const program_result r = check({"NOSUCH", "GOOD.TEM", "no/such.tem"});
+    std::filesystem::create_directory(dir.file("FOLDER.TEM"));
+    const program_result r = check({"NOSUCH", "GOOD.TEM", "no/such.tem", "FOLDER.TEM"});
     EXPECT_EQ(r.err, "NOSUCH: error: Can't open template file NOSUCH.TEM.\n"
-                     "no/such.tem: error: cannot read it: No such file or directory\n");
-    EXPECT_EQ(r.out, "3 templates checked: 2 errors, 0 warnings\n");
+                     "no/such.tem: error: cannot read it: No such file or directory\n"
+                     "FOLDER.TEM: error: a folder, not a template file\n");
+    EXPECT_EQ(r.out, "4 templates checked: 3 errors, 0 warnings\n");
     EXPECT_EQ(r.status, 1);
 }
 
