@@ -121,3 +121,42 @@ TEST_F(ListTest, EmptyListReturnsAtOnce) {
     EXPECT_EQ(vPopMenuSL(-1, -1, none, 1, v_std_esc, ""), 0);
     EXPECT_EQ(vPopMenuRL(-1, -1, nullptr, 1, nullptr, nullptr), 0);
 }
+
+// vPopMenuBox says where a list opens without opening it: its corners are those of the box the
+// list draws, whether the list stays where it was asked or is moved to fit.
+TEST_F(ListTest, BoxIsWhereTheListIsDrawn) {
+    const std::vector<std::string> many = numbers(60);
+    const std::vector<const char*> many_names = pointers(many);
+    struct Case {
+        int row, col;
+        const char* const* names;
+        bool multi;
+        int rows_shown, rows;
+    } cases[] = {
+        {5, 30, waves, false, 5, 5},
+        {22, 76, waves, false, 5, 5},          // moved up and to the left
+        {3, 48, many_names.data(), true, 4, 4},  // spread as wide as the screen
+    };
+    for (const Case& c : cases) {
+        const vListBox box = vPopMenuBox(c.row, c.col, c.names, "", c.multi);
+        EXPECT_EQ(box.rows_shown, c.rows_shown);
+        EXPECT_EQ(box.rows, c.rows);
+        bool seen = false;
+        hb.set_on_idle([&] {
+            if (seen) return;
+            seen = true;
+            EXPECT_EQ(text(box.top, box.left, 1), "╔") << c.row << "," << c.col;
+            EXPECT_EQ(text(box.bottom, box.right, 1), "╝") << c.row << "," << c.col;
+            if (box.left > 0) {
+                EXPECT_EQ(text(box.top, box.left - 1, 1), " ");
+            }
+            hb.push_key(key::esc);
+        });
+        if (c.multi)
+            vPopMenuRL(c.row, c.col, c.names, 1, nullptr, "");
+        else
+            vPopMenuSL(c.row, c.col, c.names, 1, nullptr, "");
+        hb.set_on_idle(nullptr);
+        EXPECT_TRUE(seen);
+    }
+}
