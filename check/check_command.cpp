@@ -46,8 +46,8 @@ const char help_text[] =
     "  value list that does not fit where @VALID puts it, scrolls or covers its own field;\n"
     "  a name given twice in a list; list values outside the field's range.\n"
     "\n"
-    "Exit status: 0 when no template has an error, 1 otherwise (also when a template cannot\n"
-    "be read, or no template is named).\n";
+    "Exit status: 0 when no template has an error; 1 when one has, or cannot be read;\n"
+    "2 wrong arguments (no template named).\n";
 
 struct tally {
     int templates = 0;
@@ -138,7 +138,7 @@ int check_command(int argc, char** argv)
         }
     if (argc < 2) {
         std::fputs("kelvo check: name at least one template (kelvo check --help)\n", stderr);
-        return 1;
+        return 2;
     }
     tally count;
     for (int i = 1; i < argc; i++)

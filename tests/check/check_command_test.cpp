@@ -371,10 +371,10 @@ TEST_F(CheckCommand, HelpSaysWhatIsAnErrorAndWhatAWarning)
     EXPECT_NE(r.out.find("Exit status"), std::string::npos);
 }
 
-TEST_F(CheckCommand, NoTemplateNamedIsAnError)
+TEST_F(CheckCommand, NoTemplateNamedIsAWrongArgument)
 {
     const program_result r = check({});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("kelvo check --help"), std::string::npos);
 }
