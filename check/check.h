@@ -2,7 +2,10 @@
 // what is wrong in it, line by line, before a patch is ruined by it.
 #pragma once
 
-// `argv[0]` is "check"; the rest are template files, or names the editor's template command
-// would find. Returns the exit status: 0 when no template has an error, 1 when one has or
-// cannot be read, 2 when no template is named.
-int check_command(int argc, char** argv);
+#include <string>
+#include <vector>
+
+// Checks each template of `names` (a file, or a name the editor's template command would
+// find), printing every finding as FILE:LINE: error|warning: text and then a summary line.
+// Returns 0 when no template has an error, 1 when one has or cannot be read.
+int check_templates(const std::vector<std::string>& names);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "check/check.h"
 #include "check/check_findings.h"
@@ -14,40 +15,6 @@
 #include "template/template_record.h"
 
 namespace {
-
-const char help_text[] =
-    "Usage: kelvo check TEMPLATE...\n"
-    "\n"
-    "Loads each template as the editor does and reports every problem found in it as\n"
-    "  FILE:LINE: error: text     or     FILE:LINE: warning: text\n"
-    "with the line of the template file it comes from, then one summary line.\n"
-    "A TEMPLATE is a file, or a name the editor's template command finds (DX7 finds DX7.TEM\n"
-    "in the working folder or among the shipped templates).\n"
-    "\n"
-    "Errors are what loses data or cannot work as written:\n"
-    "  lines the loader ignores (data before any section, after a misspelt section keyword\n"
-    "  or in the wrong form; an offset above 32767; a field or message number out of range;\n"
-    "  an unknown or too long directive; a @VALID pair without a name or past 150 pairs; a\n"
-    "  line over 98 characters; a Ctrl-Z before the end of the file);\n"
-    "  layout entries outside the patch image, over one another, of an unknown type or for a\n"
-    "  field that does not exist; a checksum over its own byte, outside the image or before\n"
-    "  an entry in its range; .FILE and @LENGTH that disagree; an image that does not start\n"
-    "  with 0xF0 and end with 0xF7;\n"
-    "  a field off the screen, on the headline, the message line or the key line, or over\n"
-    "  another field; a list with no names; a shared list from a field without one;\n"
-    "  a blank line or an untitled prompt in the dump request; a request that does not start\n"
-    "  with 0xF0 and end with 0xF7, with bytes no entry writes, entries over one another or\n"
-    "  outside it, or a checksum over bytes it cannot cover.\n"
-    "Warnings are what loads but looks wrong:\n"
-    "  blank lines and text before the first section; texts, names, extensions and widths\n"
-    "  cut to their limits; a field given twice; fields no layout entry reads or writes;\n"
-    "  a field too narrow for its values; literals off the screen's edge or under fields,\n"
-    "  brackets or other literals; missing messages and messages longer than the line; a\n"
-    "  value list that does not fit where @VALID puts it, scrolls or covers its own field;\n"
-    "  a name given twice in a list; list values outside the field's range.\n"
-    "\n"
-    "Exit status: 0 when no template has an error; 1 when one has, or cannot be read;\n"
-    "2 wrong arguments (no template named).\n";
 
 struct tally {
     int templates = 0;
@@ -129,20 +96,11 @@ const char* plural(int n, const char* one, const char* many) { return n == 1 ? o
 
 }  // namespace
 
-int check_command(int argc, char** argv)
+int check_templates(const std::vector<std::string>& names)
 {
-    for (int i = 1; i < argc; i++)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(help_text, stdout);
-            return 0;
-        }
-    if (argc < 2) {
-        std::fputs("kelvo check: name at least one template (kelvo check --help)\n", stderr);
-        return 2;
-    }
     tally count;
-    for (int i = 1; i < argc; i++)
-        check_one(argv[i], count);
+    for (const std::string& name : names)
+        check_one(name.c_str(), count);
     std::printf("%d %s checked: %d %s, %d %s\n", count.templates,
                 plural(count.templates, "template", "templates"), count.errors,
                 plural(count.errors, "error", "errors"), count.warnings,

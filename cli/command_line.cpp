@@ -30,6 +30,34 @@ const char transfer_statuses[] =
     "130 cancelled with Ctrl-C (the card is reset, nothing is saved).\n";
 
 const subcommand subcommands[] = {
+    {"check", "check TEMPLATE...",
+     "Loads each template as the editor does and reports every problem found in it as\n"
+     "  FILE:LINE: error: text     or     FILE:LINE: warning: text\n"
+     "with the line of the template file it comes from, then one summary line.\n"
+     "Errors are what loses data or cannot work as written:\n"
+     "  lines the loader ignores (data before any section, after a misspelt section keyword\n"
+     "  or in the wrong form; an offset above 32767; a field or message number out of range;\n"
+     "  an unknown or too long directive; a @VALID pair without a name or past 150 pairs; a\n"
+     "  line over 98 characters; a Ctrl-Z before the end of the file);\n"
+     "  layout entries outside the patch image, over one another, of an unknown type or for a\n"
+     "  field that does not exist; a checksum over its own byte, outside the image or before\n"
+     "  an entry in its range; .FILE and @LENGTH that disagree; an image that does not start\n"
+     "  with 0xF0 and end with 0xF7;\n"
+     "  a field off the screen, on the headline, the message line or the key line, or over\n"
+     "  another field; a list with no names; a shared list from a field without one;\n"
+     "  a blank line or an untitled prompt in the dump request; a request that does not start\n"
+     "  with 0xF0 and end with 0xF7, with bytes no entry writes, entries over one another or\n"
+     "  outside it, or a checksum over bytes it cannot cover.\n"
+     "Warnings are what loads but looks wrong:\n"
+     "  blank lines and text before the first section; texts, names, extensions and widths\n"
+     "  cut to their limits; a field given twice; fields no layout entry reads or writes;\n"
+     "  a field too narrow for its values; literals off the screen's edge or under fields,\n"
+     "  brackets or other literals; missing messages and messages longer than the line; a\n"
+     "  value list placed off the screen, that scrolls or covers its own field; a name given\n"
+     "  twice in a list; list values outside the field's range.\n"
+     "Exit status: 0 no template has an error; 1 one has, or cannot be read; 2 wrong\n"
+     "arguments.\n",
+     {{}, {}}, run_check},
     {"show", "show TEMPLATE PATCH [--json | --screen]",
      "Every field of the patch as the editing screen shows it: its number, its stored\n"
      "value, what the screen shows (the name of the value where the field has a list)\n"

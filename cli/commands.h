@@ -7,6 +7,7 @@
 
 namespace cli {
 
+int run_check(const Arguments& a);
 int run_show(const Arguments& a);
 int run_set(const Arguments& a);
 int run_receive(const Arguments& a);

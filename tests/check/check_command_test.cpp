@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/program_run.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using kelvo_test::program_result;
-using kelvo_test::run_program;
+using program_result = cli_test::Result;
 
 // A small instrument that checks clean. Its lines, for reading the table below:
 //  1 comment          8-9 @VALID of field 2    16 @LENGTH 15     23 .DUMPREQ
@@ -231,7 +230,9 @@ protected:
     {
         std::vector<std::string> words{"check"};
         words.insert(words.end(), args.begin(), args.end());
-        return run_program(KELVO_BINARY, words, dir.path());
+        cli_test::Options in;
+        in.dir = dir.path();
+        return cli_test::kelvo(words, in);
     }
     kelvo_test::TempDir dir{"kelvo-check"};
 };
@@ -365,7 +366,7 @@ TEST_F(CheckCommand, HelpSaysWhatIsAnErrorAndWhatAWarning)
 {
     const program_result r = check({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Usage: kelvo check TEMPLATE..."), std::string::npos);
+    EXPECT_EQ(r.out.rfind("Usage: kelvo check TEMPLATE...", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("Errors are"), std::string::npos);
     EXPECT_NE(r.out.find("Warnings are"), std::string::npos);
     EXPECT_NE(r.out.find("Exit status"), std::string::npos);
@@ -376,7 +377,7 @@ TEST_F(CheckCommand, NoTemplateNamedIsAWrongArgument)
     const program_result r = check({});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("kelvo check --help"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage: kelvo check TEMPLATE..."), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(Help, ListsEverySubcommandAndTheExitStatuses)
 
 TEST(Help, OfEachSubcommand)
 {
-    for (const char* name : {"show", "set", "receive", "send"}) {
+    for (const char* name : {"check", "show", "set", "receive", "send"}) {
         for (const char* asks : {"--help", "-h"}) {
             cli_test::Result r = kelvo({name, "x", asks});
             EXPECT_EQ(r.status, 0) << name;
