@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/check_findings.h"
+#include "patch/sysex_arith.h"
 
 namespace check {
 
@@ -89,9 +90,16 @@ void check_value_entry(const template_struct& t, const record_field_struct& e, i
         out.warning(line, say("field %d has no length: the entry writes no byte", e.rd1));
 }
 
-// The bits of each of its bytes that an entry writes. The codec writes whole bytes; were it
-// to keep parameters that share a byte in bit fields, this is where an entry would say which.
-unsigned bits_written(const record_field_struct&) { return 0xFF; }
+// The bits of each of its bytes that an entry writes: a one-byte number entry may keep its
+// parameter in a bit field of a byte it shares with others, every other entry writes whole
+// bytes.
+unsigned bits_written(const record_field_struct& e)
+{
+    const bool number = code_is(e.rt, "HX") || code_is(e.rt, "HR");
+    if (number && e.rl == 1 && sysex::is_bit_field(e.rd4))
+        return static_cast<unsigned>(e.rd4) & 0xFF;
+    return 0xFF;
+}
 
 struct image_map {
     std::vector<int> writer;                 // the entry whose byte stands, 0 for none

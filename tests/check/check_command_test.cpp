@@ -139,6 +139,8 @@ const std::vector<broken> broken_templates = {
      {"20: error: bytes 15..15 lie outside the 15-byte image"}},
     {"TwoEntriesOneByte", "12,HX,1,2", "11,HX,1,2",
      {"20: error: byte 11 is also written by the entry at line 19"}},
+    {"BitFieldsOverlap", "12,HX,1,2\n", "12,HX,1,2,0,0,3\n12,HX,1,2,0,0,6\n",
+     {"21: error: byte 12 is also written by the entry at line 20"}},
     {"FieldWithNoEntry", "12,HX,1,2", "12,CO,1,0",
      {"7: warning: field 2 has no layout entry"}},
     {"EntryForMissingField", "12,HX,1,2", "12,HX,1,3",
@@ -293,6 +295,17 @@ TEST_F(CheckCommand, SoundTemplateDrawsNoFinding)
     const program_result r = check({"PLAIN.TEM", "DOS.TEM"});
     EXPECT_EQ(r.out, "2 templates checked: 0 errors, 0 warnings\n");
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// Parameters that keep their bits of one byte each share it; so do the parts of one value.
+TEST_F(CheckCommand, BitFieldsShareAByte)
+{
+    std::string text = base_template;
+    text.replace(text.find("12,HX,1,2\n"), 10, "12,HX,1,2,0,0,1\n12,HX,1,2,0,0,258\n");
+    dir.write("BITS.TEM", text);
+    const program_result r = check({"BITS.TEM"});
+    EXPECT_EQ(r.out, "1 template checked: 0 errors, 0 warnings\n");
     EXPECT_EQ(r.status, 0);
 }
 
