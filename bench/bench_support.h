@@ -176,7 +176,8 @@ void append(std::atomic<uint32_t>& count, T (&log)[N], const T& entry)
 
 // The looks of a far end that spins on the master side instead of sleeping: a process woken from
 // sleep on an idle core can be milliseconds late, which would be the error of its stamps and
-// times and not the card's. Its time is its own process's, not the program's.
+// times and not the card's. Its time is its own process's, not the program's. A far end with
+// more than one terminal keeps a reader for each and ends once all have closed.
 class SpinningReader {
 public:
     explicit SpinningReader(int master) : master_(master)
@@ -187,10 +188,12 @@ public:
     }
 
     // Reads what the terminal holds into `buf` and stamps the look in `t`: the count of bytes,
-    // 0 for none yet. Ends the far end once the terminal has closed, or when nothing has come
-    // for so long that the program side must be gone.
+    // 0 for none yet or once the terminal has closed. Ends the far end when nothing has come
+    // for so long that the side writing must be gone.
     size_t look(uint8_t* buf, size_t size, int64_t& t)
     {
+        if (closed_)
+            return 0;
         ssize_t n = read(master_, buf, size);
         t = monotonic_ns();
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -198,31 +201,33 @@ public:
                 _exit(4);
             return 0;
         }
-        if (n <= 0)
-            _exit(0);
+        if (n <= 0) {
+            closed_ = true;
+            return 0;
+        }
         last_ = t;
         return static_cast<size_t>(n);
     }
 
+    bool closed() const { return closed_; }
+
 private:
     int master_;
     int64_t last_ = 0;
+    bool closed_ = false;
 };
 
-// Passes the card's bytes to the terminal and, while `note` is set, tells it how long after its
-// wire time each was handed over (the part of an event's error that the program side adds) and
-// when.
+// Passes the card's bytes to the terminal and, while `note` is set, tells it each byte with its
+// wire time (when the card means it to reach the far end) and when it was handed over, both on
+// the monotonic clock: the part of an event's error that the program side adds.
 class Tap : public card::MidiPort {
 public:
     Tap(card::MidiPort& inner, int64_t epoch_ns) : inner_(inner), epoch_ns_(epoch_ns) {}
-    std::function<void(double late_us, int64_t handed_ns)> note;
+    std::function<void(uint8_t byte, int64_t due_ns, int64_t handed_ns)> note;
     void deliver(uint8_t byte, uint64_t t_us) override
     {
-        if (note) {
-            int64_t due_ns = epoch_ns_ + static_cast<int64_t>(t_us) * 1000;
-            int64_t now = monotonic_ns();
-            note(static_cast<double>(now - due_ns) / 1e3, now);
-        }
+        if (note)
+            note(byte, epoch_ns_ + static_cast<int64_t>(t_us) * 1000, monotonic_ns());
         inner_.deliver(byte, t_us);
     }
     bool take(uint64_t t_us, uint8_t& byte) override { return inner_.take(t_us, byte); }

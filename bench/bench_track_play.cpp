@@ -5,11 +5,15 @@
 // recording and playing cost against the wall time, and how far each played event lands from
 // where its recorded tick puts it.
 //
-// The card's clock starts one byte time before its MIDI Start reaches the far end (the Start is
-// the first thing on the wire), so an event recorded at tick n is due there when its last byte
-// has had its wire time after start + n x tick, behind whatever the wire still carried. Against
-// that, the rounding of the recording to whole ticks is no error of the playing; it is shown
-// apart, against the times the far end sent each message.
+// An event recorded at tick n is due at the far end when its last byte has had its wire time
+// after n ticks of the card's clock, behind whatever the wire still carried. The grid is
+// anchored on the first played event's due time as the card means it (the wire time of its
+// last byte), so that no one late arrival moves every other event's error. Against that, the
+// rounding of the recording to whole ticks is no error of the playing; it is shown apart,
+// against the times the far end sent each message, from the wire time the card meant for the
+// recording's MIDI Start. Beside each playback, the reference player (bench_reference.h) plays
+// the same messages on the same grid half a tick later on a terminal of its own, read by the
+// same far end; the goal is a p99 at most 1.5 times the player's.
 //
 //     bench_track_play [rounds]
 #include <unistd.h>
@@ -22,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_reference.h"
 #include "bench/bench_support.h"
 #include "card/mpu401.h"
 #include "instrument/phrase.h"
@@ -59,15 +64,19 @@ struct Peer {
     std::atomic<uint32_t> sent{0};
     Arrival arrivals[limit];
     Sent sends[limit];
+    std::atomic<uint32_t> reference_arrived{0};
+    Arrival reference_arrivals[limit];
 };
 
-// The player at the far end, playing the phrase once armed and stamping what comes back.
-[[noreturn]] void run_peer(int master, Peer* peer)
+// The player at the far end, playing the phrase once armed and stamping what comes back, and
+// what the reference player sends, until both terminals have closed.
+[[noreturn]] void run_peer(int master, int reference_master, Peer* peer)
 {
     bench::SpinningReader reader(master);
+    bench::SpinningReader reference(reference_master);
     size_t next = instrument::phrase_length;  // none due
     int64_t phrase_start = 0;
-    for (;;) {
+    while (!reader.closed() || !reference.closed()) {
         int64_t now = bench::monotonic_ns();
         while (next < instrument::phrase_length &&
                now >= phrase_start + int64_t{instrument::phrase[next].at_ms} * 1'000'000) {
@@ -90,7 +99,11 @@ struct Peer {
                 next = 0;
             }
         }
+        n = reference.look(buf, sizeof buf, t);
+        for (size_t i = 0; i < n; ++i)
+            bench::append(peer->reference_arrived, peer->reference_arrivals, Arrival{buf[i], t});
     }
+    _exit(0);
 }
 
 struct Message {
@@ -171,19 +184,20 @@ std::vector<Message> arrived_messages(const Arrival* a, uint32_t from, uint32_t 
     return out;
 }
 
-struct Stats {
-    std::vector<double> magnitude;
-    double lowest = 0;
-    double highest = 0;
-    void add(double e)
-    {
-        if (magnitude.empty() || e < lowest)
-            lowest = e;
-        if (magnitude.empty() || e > highest)
-            highest = e;
-        magnitude.push_back(std::fabs(e));
+// Where the card is to put each recorded event's last byte on the wire, after its clock's start:
+// its tick, behind the Start and whatever else was still going out.
+std::vector<double> grid_us(const std::vector<Message>& recorded)
+{
+    std::vector<double> due;
+    double wire_free_us = byte_us;
+    for (const Message& r : recorded) {
+        double t = std::max(r.t_us * tick_us, wire_free_us);
+        t += static_cast<double>(r.bytes.size()) * byte_us;
+        wire_free_us = t;
+        due.push_back(t);
     }
-};
+    return due;
+}
 
 // The user: a key once the far end has played its phrase and it has had time to be recorded,
 // and one for each "Press any key to continue.".
@@ -241,6 +255,13 @@ void settle(uint64_t us)
         pc::wait_until(until);
 }
 
+// What the tap saw in one stretch: each byte with the wire time the card meant for it, as a log
+// of the far end's would stamp it, and how late after that it was handed over.
+struct Planned {
+    std::vector<Arrival> bytes;
+    std::vector<double> handed_late_us;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -249,17 +270,30 @@ int main(int argc, char** argv)
     if (rounds < 1)
         rounds = 5;
 
+    bench::ReferenceCable reference_cable;
+    if (!bench::open_reference_cable(reference_cable))
+        return 1;
+    const int reference_master = reference_cable.master;
     bench::FarEnd<Peer> far;
-    if (!bench::start_far_end(far, run_peer))
+    if (!bench::start_far_end(far, [reference_master](int master, Peer* peer) {
+            run_peer(master, reference_master, peer);
+        }))
         return 1;
     Peer* peer = far.shared;
+    bench::ReferencePlayer reference;
+    if (!reference.start(reference_cable))
+        return 1;
 
     pc::reset();
     std::unique_ptr<instrument::RawPort> port = bench::open_cable(far);
     if (!port)
         return 1;
     bench::Tap tap(*port, bench::platform_epoch_ns());
-    Stats handed_late;
+    Planned planned;
+    tap.note = [&planned](uint8_t byte, int64_t due, int64_t at) {
+        planned.bytes.push_back(Arrival{byte, due});
+        planned.handed_late_us.push_back(static_cast<double>(at - due) / 1e3);
+    };
     card::Mpu401 card;
     card.connect(&tap);
     pc::attach(&card);
@@ -276,17 +310,19 @@ int main(int argc, char** argv)
     t.MIDI_interrupt_address = default_card_port;
 
     double record_cpu = 0, record_wall = 0, play_cpu = 0, play_wall = 0;
-    Stats played, quantised;
-    size_t recorded_count = 0, played_count = 0, unlike = 0;
+    bench::Spread played, quantised, handed_late;
+    bench::Spread against_reference, reference_woke, reference_terminal;
+    size_t recorded_count = 0, played_count = 0, unlike = 0, reference_wrong = 0;
+    uint32_t reference_byte = 0;
     int failed_rounds = 0;
     for (int round = 0; round < rounds; ++round) {
-        uint32_t a0 = peer->arrived.load(std::memory_order_acquire);
         uint32_t s0 = peer->sent.load(std::memory_order_acquire);
         peer->phrase_done.store(0);
         peer->armed.store(1);
         user.recording = true;
         user.stopped = false;
         user.stop_at = pc::forever;
+        planned = Planned{};
         double c0 = cpu_seconds();
         uint64_t w0 = pc::now_us();
         int recorded_ok = kM_record(&t);
@@ -297,10 +333,13 @@ int main(int argc, char** argv)
         uint32_t a1 = peer->arrived.load(std::memory_order_acquire);
         uint32_t s1 = peer->sent.load(std::memory_order_acquire);
 
+        // The card's clock began one byte time before the wire time it meant for its MIDI Start.
         std::vector<Message> recorded = recorded_messages(kM_track_data(), kM_track_size());
-        double record_start_us = 0;
-        arrived_messages(peer->arrivals, a0, a1, record_start_us);
-        const double record_origin_us = record_start_us - byte_us;
+        auto start = std::find_if(planned.bytes.begin(), planned.bytes.end(),
+                                  [](const Arrival& b) { return b.byte == 0xFA; });
+        bool started = start != planned.bytes.end();
+        const double record_origin_us =
+            started ? static_cast<double>(start->t_ns) / 1e3 - byte_us : 0;
 
         // The card takes a byte from the cable when it is there, and the next one a byte
         // time later at the soonest; a message is recorded at the tick its last byte is taken.
@@ -316,38 +355,56 @@ int main(int argc, char** argv)
             if (!std::equal(r.bytes.begin(), r.bytes.end(), sent.bytes) ||
                 r.bytes.size() != sent.length)
                 ++unlike;
-            quantised.add(record_origin_us + r.t_us * tick_us - taken_us);
+            if (started)
+                quantised.add(record_origin_us + r.t_us * tick_us - taken_us);
         }
         recorded_count += recorded.size();
 
-        tap.note = [&handed_late](double late, int64_t) { handed_late.add(late); };
+        // The reference player plays the recording on the same grid as the card, from a little
+        // after now and half a tick off the card's ticks, so that the two never wake together.
+        const std::vector<double> grid = grid_us(recorded);
+        const uint32_t c_from = reference.count();
+        const double reference_origin_us =
+            static_cast<double>(bench::monotonic_ns()) / 1e3 + 10'000 + tick_us / 2;
+        for (size_t e = 0; e < recorded.size(); ++e)
+            reference.add(static_cast<int64_t>((reference_origin_us + grid[e]) * 1e3),
+                          recorded[e].bytes.data(), recorded[e].bytes.size());
+        const uint32_t c_to = reference.count();
+        bool reference_played = reference.play();
+
+        planned = Planned{};
         c0 = cpu_seconds();
         w0 = pc::now_us();
         int played_ok = kM_playback(&t);
         play_cpu += cpu_seconds() - c0;
         play_wall += static_cast<double>(pc::now_us() - w0) / 1e6;
         settle(50'000);
-        tap.note = nullptr;
         uint32_t a2 = peer->arrived.load(std::memory_order_acquire);
+        reference_played = reference_played && reference.wait_played();
+        reference.errors(c_from, c_to, peer->reference_arrivals,
+                         peer->reference_arrived.load(std::memory_order_acquire), reference_byte,
+                         against_reference, reference_woke, reference_terminal,
+                         reference_wrong);
+        for (double late : planned.handed_late_us)
+            handed_late.add(late);
 
-        double play_start_us = 0;
-        std::vector<Message> heard = arrived_messages(peer->arrivals, a1, a2, play_start_us);
+        double unused = 0;
+        std::vector<Message> heard = arrived_messages(peer->arrivals, a1, a2, unused);
+        std::vector<Message> meant = arrived_messages(
+            planned.bytes.data(), 0, static_cast<uint32_t>(planned.bytes.size()), unused);
         played_count += heard.size();
-        if (!recorded_ok || !played_ok || heard.size() != recorded.size() ||
-            recorded.size() != s1 - s0)
+        if (!recorded_ok || !played_ok || !started || !reference_played ||
+            heard.size() != recorded.size() || meant.size() != recorded.size() ||
+            recorded.size() != s1 - s0 || recorded.empty())
             ++failed_rounds;
-        // Where the card put each event's bytes on the wire, behind the Start and whatever
-        // else was still going out.
-        const double play_origin_us = play_start_us - byte_us;
-        double wire_free_us = play_start_us;
+        if (meant.empty() || recorded.empty())
+            continue;
+        // The grid anchored where the card meant its first event to arrive.
+        const double origin_us = meant[0].t_us - grid[0];
         for (size_t e = 0; e < std::min(heard.size(), recorded.size()); ++e) {
-            const Message& r = recorded[e];
-            if (heard[e].bytes != r.bytes)
+            if (heard[e].bytes != recorded[e].bytes)
                 ++unlike;
-            double due = std::max(play_origin_us + r.t_us * tick_us, wire_free_us);
-            due += static_cast<double>(r.bytes.size()) * byte_us;
-            wire_free_us = due;
-            played.add(heard[e].t_us - due);
+            played.add(heard[e].t_us - (origin_us + grid[e]));
         }
     }
 
@@ -356,18 +413,20 @@ int main(int argc, char** argv)
     vExit();
     vSetBackend(nullptr);
     mcc_close();
+    reference.stop();
     pc::detach(&card);
     port.reset();
     bench::stop_far_end(far);
 
     const double record_share = record_wall > 0 ? 100.0 * record_cpu / record_wall : 0;
     const double play_share = play_wall > 0 ? 100.0 * play_cpu / play_wall : 0;
-    const double p99 = percentile(played.magnitude, 0.99);
+    const double ratio = bench::p99_ratio(played, against_reference);
     const bool within_tick = !quantised.magnitude.empty() &&
                              percentile(quantised.magnitude, 1.0) <= tick_us;
-    const bool met = record_share < 1.0 && play_share < 1.0 && p99 < 500.0 &&
-                     !played.magnitude.empty() && failed_rounds == 0 && unlike == 0;
-    auto spread = [](const char* what, const Stats& s) {
+    const bool met = record_share < 1.0 && play_share < 1.0 &&
+                     ratio <= bench::reference_ratio_goal && failed_rounds == 0 &&
+                     unlike == 0 && reference_wrong == 0;
+    auto spread = [](const char* what, const bench::Spread& s) {
         std::printf("  %-44s %7.0f %7.0f %7.0f   %+.0f .. %+.0f\n", what,
                     percentile(s.magnitude, 0.5), percentile(s.magnitude, 0.99),
                     percentile(s.magnitude, 1.0), s.lowest, s.highest);
@@ -380,14 +439,21 @@ int main(int argc, char** argv)
                 record_share);
     std::printf("  %-44s %7.2f s %7.4f s %8.3f %%\n", "playing", play_wall, play_cpu,
                 play_share);
+    bench::print_against_reference("played events against the grid (us)", played,
+                                   against_reference);
     std::printf("  %-44s %7s %7s %7s   %s (us)\n", "", "median", "p99", "max", "signed range");
     spread("played events against their recorded ticks", played);
     spread("  of which bytes handed over after wire time", handed_late);
+    spread("the reference's, woken after its due time", reference_woke);
+    spread("  then through the terminal to the far end", reference_terminal);
     spread("recorded ticks against the far end's sending", quantised);
     std::printf("  messages: %zu recorded, %zu played back, %zu not as sent; %d rounds incomplete\n",
                 recorded_count, played_count, unlike, failed_rounds);
+    std::printf("  the reference's messages: %u, %zu not as sent\n", reference.count(),
+                reference_wrong);
     std::printf("  recording within one tick of the sending: %s\n", within_tick ? "yes" : "no");
-    std::printf("  goal (under 1 %% of a core each, p99 under 500 us): %s\n", met ? "met" : "NOT met");
+    std::printf("  goal (under 1 %% of a core each, p99 at most %.1f x the reference's): %s\n",
+                bench::reference_ratio_goal, met ? "met" : "NOT met");
     pc::reset();
     return 0;
 }
