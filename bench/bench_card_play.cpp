@@ -256,10 +256,6 @@ int main(int argc, char** argv)
                 reference.count(), reference_wrong);
     bench::print_against_reference("error against the tick grid (us)", played,
                                    against_reference);
-    std::printf("  %-38s %10zu\n", "program's events 500 us or more off",
-                static_cast<size_t>(std::count_if(played.magnitude.begin(),
-                                                  played.magnitude.end(),
-                                                  [](double e) { return e >= 500.0; })));
     std::printf("  of the program's, median / p99 / max of each byte:\n");
     std::printf("  %-38s %6.0f / %.0f / %.0f us\n", "handed to the terminal after wire time",
                 percentile(late_us, 0.5), percentile(late_us, 0.99),

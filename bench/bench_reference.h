@@ -278,6 +278,11 @@ inline void print_against_reference(const char* what, const Spread& program,
     row("max", 1.0);
     std::printf("    %-42s %+9.0f %+9.0f\n", "earliest (negative: before its time)",
                 program.lowest, reference.lowest);
+    auto off = [](const Spread& s) {
+        return static_cast<size_t>(std::count_if(s.magnitude.begin(), s.magnitude.end(),
+                                                 [](double e) { return e >= 500.0; }));
+    };
+    std::printf("    %-42s %9zu %9zu\n", "500 us or more off", off(program), off(reference));
     std::printf("    %-42s %9zu %9zu\n", "messages measured", program.magnitude.size(),
                 reference.magnitude.size());
     std::printf("  %-44s %9.2f  (goal at most %.1f)\n", "p99 ratio, program to reference",

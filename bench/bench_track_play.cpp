@@ -12,8 +12,8 @@
 // rounding of the recording to whole ticks is no error of the playing; it is shown apart,
 // against the times the far end sent each message, from the wire time the card meant for the
 // recording's MIDI Start. Beside each playback, the reference player (bench_reference.h) plays
-// the same messages on the same grid half a tick later on a terminal of its own, read by the
-// same far end; the goal is a p99 at most 1.5 times the player's.
+// the same messages with the same spacing, over the same stretch of time, on a terminal of its
+// own read by the same far end; the goal is a p99 at most 1.5 times the player's.
 //
 //     bench_track_play [rounds]
 #include <unistd.h>
@@ -360,8 +360,8 @@ int main(int argc, char** argv)
         }
         recorded_count += recorded.size();
 
-        // The reference player plays the recording on the same grid as the card, from a little
-        // after now and half a tick off the card's ticks, so that the two never wake together.
+        // The reference player plays the recording on the card's grid, from a little after now
+        // and half a tick on, so that the two seldom wake together.
         const std::vector<double> grid = grid_us(recorded);
         const uint32_t c_from = reference.count();
         const double reference_origin_us =
