@@ -3,32 +3,19 @@
 #include <algorithm>
 #include <vector>
 
-#include "instrument/layout_codes.h"
+#include "patch/entry_bytes.h"
+#include "patch/entry_kind.h"
 #include "patch/sysex_arith.h"
 
 namespace instrument {
 
 namespace {
 
-void write_value(const dump_req_struct& d, int16_t value, uint8_t* buf, int n)
-{
-    if (!inside(d.dof, d.dl, n))
-        return;
-    if (d.dl == 1) {
-        buf[d.dof] = static_cast<uint8_t>(value);
-        return;
-    }
-    uint8_t hi;
-    uint8_t lo;
-    sysex::split14(value, hi, lo);
-    bool reverse = d.dt[1] == 'R';
-    buf[d.dof + (reverse ? 1 : 0)] = hi;
-    buf[d.dof + (reverse ? 0 : 1)] = lo;
-}
-
+// The prompted value that entry `d` writes into the message; 0 when it writes none there.
 int16_t read_value(const dump_req_struct& d, const uint8_t* msg, int n)
 {
-    return inside(d.dof, d.dl, n) ? read_number(msg, d.dof, d.dl, d.dt[1]) : 0;
+    entry_kind k = kind_of(d);
+    return is_number(k) && inside(d.dof, number_width(k), n) ? get_number(msg, d.dof, k) : 0;
 }
 
 BankKey decode_key(const template_struct& t, const uint8_t* msg, int n, bool adjusted)
@@ -38,8 +25,10 @@ BankKey decode_key(const template_struct& t, const uint8_t* msg, int n, bool adj
         const dump_req_struct& d = t.dsa[i];
         if (!is_prompted(d))
             continue;
-        int16_t v = writes_value(d) ? read_value(d, msg, n) : 0;
-        key.push_back(adjusted ? sysex::unadjust_value(v, d.dd1, d.dd2) : v);
+        int16_t v = read_value(d, msg, n);
+        if (adjusted)
+            v = sysex::unadjust_value(v, adjustment_code(d), adjustment_operand(d));
+        key.push_back(v);
     }
     return key;
 }
@@ -56,7 +45,7 @@ bool composes_to(const template_struct& t, const BankKey& key, bool adjusted, co
 bool has_constant(const template_struct& t, int n)
 {
     for (int i = 1; i <= t.dcnt; ++i)
-        if (code_is(t.dsa[i].dt, "CO") && inside(t.dsa[i].dof, 1, n))
+        if (kind_of(t.dsa[i]) == entry_kind::constant && inside(t.dsa[i].dof, 1, n))
             return true;
     return false;
 }
@@ -80,19 +69,14 @@ void compose_dump_request(const template_struct& t, const BankKey& key, bool adj
     size_t k = 0;
     for (int i = 1; t.dsa != nullptr && i <= t.dcnt; ++i) {
         const dump_req_struct& d = t.dsa[i];
+        int16_t v = 0;
         if (is_prompted(d)) {
-            int16_t v = k < key.size() ? key[k] : 0;
+            v = k < key.size() ? key[k] : 0;
             ++k;
-            if (writes_value(d))
-                write_value(d, adjusted ? sysex::adjust_value(v, d.dd1, d.dd2) : v, buf, n);
-        } else if (code_is(d.dt, "CO")) {
-            if (inside(d.dof, 1, n))
-                buf[d.dof] = static_cast<uint8_t>(d.dnum);
-        } else if (inside(d.dof, 1, n)) {
-            int sum = sysex::checksum_within(buf, n, d.dd2, d.dd3, d.dd1, d.dd4);
-            if (sum >= 0)
-                buf[d.dof] = static_cast<uint8_t>(sum);
+            if (adjusted)
+                v = sysex::adjust_value(v, adjustment_code(d), adjustment_operand(d));
         }
+        put_entry(buf, n, d.dof, d, kind_of(d), v);
     }
 }
 

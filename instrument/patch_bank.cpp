@@ -6,11 +6,11 @@
 #include <set>
 
 #include "instrument/dump_request_match.h"
-#include "instrument/layout_codes.h"
-#include "instrument/module_pointers.h"
 #include "instrument/patch_key.h"
+#include "patch/codec.h"
+#include "patch/entry_bytes.h"
+#include "patch/entry_kind.h"
 #include "patch/sysex_arith.h"
-#include "patch/patch.h"
 
 namespace instrument {
 
@@ -86,9 +86,11 @@ screen_field_struct* field_of(template_struct& r, int16_t number)
 std::set<int> fixed_offsets(const template_struct& r)
 {
     std::set<int> fixed;
-    for (int i = 1; i <= r.rcnt; ++i)
-        if (code_is(r.rsa[i].rt, "CO") || code_is(r.rsa[i].rt, "CS"))
+    for (int i = 1; i <= r.rcnt; ++i) {
+        entry_kind k = kind_of(r.rsa[i]);
+        if (k == entry_kind::constant || k == entry_kind::checksum)
             fixed.insert(r.rsa[i].ro);
+    }
     return fixed;
 }
 
@@ -99,11 +101,12 @@ std::set<int16_t> fields_out_of_range(const template_struct& r, const uint8_t* i
     std::set<int16_t> bad;
     for (int i = 1; i <= r.rcnt; ++i) {
         const record_field_struct& e = r.rsa[i];
-        if (!is_number_entry(e) || !inside(e.ro, e.rl, n))
+        int width = number_width(kind_of(e));
+        if (width == 0 || !inside(e.ro, width, n))
             continue;
-        for (int off = e.ro; off < e.ro + e.rl; ++off)
+        for (int off = e.ro; off < e.ro + width; ++off)
             if (off > 0 && off < n - 1 && image[off] > 0x7F && fixed.count(off) == 0)
-                bad.insert(e.rd1);
+                bad.insert(field_number(e));
     }
     return bad;
 }
@@ -127,22 +130,23 @@ RequestEcho put_request_values(template_struct& r, const BankKey& key, int n)
     size_t k = 0;
     for (int d = 1; d <= r.dcnt; ++d) {
         const dump_req_struct& de = r.dsa[d];
-        bool constant = code_is(de.dt, "CO");
-        bool prompted = !constant && !code_is(de.dt, "CS");
+        bool constant = kind_of(de) == entry_kind::constant;
+        bool prompted = is_prompted(de);
         int16_t asked = prompted && k < key.size() ? key[k] : 0;
         k += prompted ? 1 : 0;
-        int width = constant ? 1 : prompted && (de.dl == 1 || de.dl == 2) ? de.dl : 0;
+        int width = constant ? 1 : number_width(kind_of(de));
         if (width == 0 || de.dof < 1 || de.dof + width > std::min(n - 1, r.dump_req_lng - 1))
             continue;
         for (int i = 1; i <= r.rcnt; ++i) {
             const record_field_struct& e = r.rsa[i];
-            if (!is_number_entry(e) || e.ro != de.dof)
+            if (!is_number(kind_of(e)) || e.ro != de.dof)
                 continue;
-            screen_field_struct* f = field_of(r, e.rd1);
-            int16_t value =
-                prompted ? asked
-                         : sysex::unadjust_value(static_cast<int16_t>(de.dnum & 0xFF), e.rd2,
-                                                 e.rd3);
+            screen_field_struct* f = field_of(r, field_number(e));
+            int16_t value = asked;
+            if (!prompted) {
+                int16_t sent = static_cast<int16_t>(constant_byte(de) & 0xFF);
+                value = sysex::unadjust_value(sent, adjustment_code(e), adjustment_operand(e));
+            }
             bool ranged = f != nullptr && (f->fmn != 0 || f->fmx != 0);
             if (f != nullptr && (!ranged || (value >= f->fmn && value <= f->fmx)))
                 f->fnum = value;
@@ -159,8 +163,7 @@ RequestEcho put_request_values(template_struct& r, const BankKey& key, int n)
 void store(template_struct& r, int n)
 {
     std::memset(r.patch_ptr, 0, static_cast<size_t>(n));
-    ModulePointersKept kept_pointers;
-    kP_copy_screen_to_patch(&r);
+    patch_module::storepatch(r);
 }
 
 }  // namespace
@@ -204,11 +207,8 @@ void write_checksums(const template_struct& t, uint8_t* buf, int n)
 {
     for (int i = 1; t.rsa != nullptr && i <= t.rcnt; ++i) {
         const record_field_struct& e = t.rsa[i];
-        if (!code_is(e.rt, "CS") || !inside(e.ro, 1, n))
-            continue;
-        int sum = sysex::checksum_within(buf, n, e.rd2, e.rd3, e.rd1, e.rd4);
-        if (sum >= 0)
-            buf[e.ro] = static_cast<uint8_t>(sum);
+        if (kind_of(e) == entry_kind::checksum)
+            put_checksum(buf, n, e.ro, e);
     }
 }
 
@@ -219,9 +219,9 @@ PatchFit fit_patch(const template_struct& t, const uint8_t* msg, int n)
     bool constant_seen = false;
     for (int i = 1; i <= t.rcnt; ++i) {
         const record_field_struct& e = t.rsa[i];
-        if (!code_is(e.rt, "CO") || !inside(e.ro, 1, n))
+        if (kind_of(e) != entry_kind::constant || !inside(e.ro, 1, n))
             continue;
-        if (msg[e.ro] != static_cast<uint8_t>(e.rd1))
+        if (msg[e.ro] != static_cast<uint8_t>(constant_byte(e)))
             return PatchFit::none;
         constant_seen = true;
     }
@@ -229,9 +229,9 @@ PatchFit fit_patch(const template_struct& t, const uint8_t* msg, int n)
         return PatchFit::none;
     for (int i = 1; i <= t.rcnt; ++i) {
         const record_field_struct& e = t.rsa[i];
-        if (!code_is(e.rt, "CS") || !inside(e.ro, 1, n))
+        if (kind_of(e) != entry_kind::checksum || !inside(e.ro, 1, n))
             continue;
-        int sum = sysex::checksum_within(msg, n, e.rd2, e.rd3, e.rd1, e.rd4);
+        int sum = checksum_of(e, msg, n);
         if (sum >= 0 && msg[e.ro] != static_cast<uint8_t>(sum))
             return PatchFit::bad_checksum;
     }

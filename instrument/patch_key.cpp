@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "instrument/layout_codes.h"
+#include "patch/entry_bytes.h"
+#include "patch/entry_kind.h"
 #include "patch/sysex_arith.h"
 
 namespace instrument {
@@ -13,16 +14,18 @@ namespace {
 // How many image bytes a layout entry writes.
 int entry_width(const template_struct& t, const record_field_struct& e)
 {
-    if (code_is(e.rt, "CO") || code_is(e.rt, "CS"))
+    entry_kind k = kind_of(e);
+    if (k == entry_kind::constant || k == entry_kind::checksum)
         return 1;
-    if (is_number_entry(e))
-        return e.rl;
-    if (!code_is(e.rt, "A1") && !code_is(e.rt, "A2"))
+    if (is_number(k))
+        return number_width(k);
+    if (k != entry_kind::text && k != entry_kind::text_pairs)
         return 0;
-    if (t.fsa == nullptr || e.rd1 < 1 || e.rd1 > t.fcnt)
+    int16_t f = field_number(e);
+    if (t.fsa == nullptr || f < 1 || f > t.fcnt)
         return 0;
-    int characters = std::clamp<int>(t.fsa[e.rd1].fl, 0, max_field_length);
-    return e.rt[1] == '2' ? 2 * characters : characters;
+    int characters = std::clamp<int>(t.fsa[f].fl, 0, max_field_length);
+    return k == entry_kind::text_pairs ? 2 * characters : characters;
 }
 
 // The layout's number at `offset` whose bytes the store writes last, so the one the byte keeps.
@@ -31,7 +34,8 @@ const record_field_struct* number_at(const template_struct& t, int offset, int n
     const record_field_struct* found = nullptr;
     for (int i = 1; t.rsa != nullptr && i <= t.rcnt; ++i) {
         const record_field_struct& e = t.rsa[i];
-        if (is_number_entry(e) && e.ro == offset && inside(e.ro, e.rl, n))
+        entry_kind k = kind_of(e);
+        if (is_number(k) && e.ro == offset && inside(e.ro, number_width(k), n))
             found = &e;
     }
     return found;
@@ -40,21 +44,25 @@ const record_field_struct* number_at(const template_struct& t, int offset, int n
 // The answer to prompted entry `d` as the patch says it; false when the patch does not say it.
 // Only the data bytes count: the first and the last byte are the message's frame.
 bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const uint8_t* msg,
-                     int n, const std::vector<bool>& covered, int16_t& answer)
+                     int n, const std::vector<bool>& covered, int16_t& value)
 {
-    if (!writes_value(d) || d.dof < 1 || !inside(d.dof, d.dl, n - 1))
+    entry_kind k = kind_of(d);
+    int width = number_width(k);
+    if (!is_number(k) || d.dof < 1 || !inside(d.dof, width, n - 1))
         return false;
-    if (!inside(d.dof, d.dl, t.dump_req_lng))
+    if (!inside(d.dof, width, t.dump_req_lng))
         return false;  // the editor writes no answer outside its request
     if (const record_field_struct* e = number_at(t, d.dof, n)) {
-        answer = sysex::unadjust_value(read_entry_number(msg, *e), e->rd2, e->rd3);
+        int16_t image = get_layout_number(msg, *e, kind_of(*e));
+        value = sysex::unadjust_value(image, adjustment_code(*e), adjustment_operand(*e));
         return true;
     }
-    for (int x = 0; x < d.dl; ++x)
+    for (int x = 0; x < width; ++x)
         if (covered[static_cast<size_t>(d.dof + x)])
             return false;
     // The editor sends its answers adjusted by the two numbers after the prompt.
-    answer = sysex::unadjust_value(read_number(msg, d.dof, d.dl, d.dt[1]), d.dd1, d.dd2);
+    int16_t sent = get_number(msg, d.dof, k);
+    value = sysex::unadjust_value(sent, adjustment_code(d), adjustment_operand(d));
     return true;
 }
 

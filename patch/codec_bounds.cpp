@@ -4,39 +4,38 @@
 
 #include <algorithm>
 
+#include "patch/entry_bytes.h"
+
 namespace patch_module {
 
 template_struct* template_ptr = nullptr;
 
-int image_limit()
+int image_limit(const template_struct& tp)
 {
-    const template_struct* tp = template_ptr;
-    if (tp == nullptr || tp->patch_ptr == nullptr)
+    if (tp.patch_ptr == nullptr)
         return 0;
     // A received dump may be shorter than the allocation; bytes past it are no part of the
     // patch, and bytes past the allocation do not exist.
-    return std::max(0, std::min<int>(tp->patch_lng, tp->patch_capacity));
+    return std::max(0, std::min<int>(tp.patch_lng, tp.patch_capacity));
 }
 
-bool image_holds(int offset, int count)
+bool image_holds(const template_struct& tp, int offset, int count)
 {
-    return offset >= 0 && count >= 0 && offset + count <= image_limit();
+    return inside(offset, count, image_limit(tp));
 }
 
-const record_field_struct* record_entry(int fldnum)
+const record_field_struct* record_entry(const template_struct& tp, int fldnum)
 {
-    const template_struct* tp = template_ptr;
-    if (tp == nullptr || tp->rsa == nullptr || fldnum < 1 || fldnum > tp->rcnt)
+    if (tp.rsa == nullptr || fldnum < 1 || fldnum > tp.rcnt)
         return nullptr;
-    return &tp->rsa[fldnum];
+    return &tp.rsa[fldnum];
 }
 
-screen_field_struct* entry_field(int16_t fldnum)
+screen_field_struct* entry_field(const template_struct& tp, int16_t fldnum)
 {
-    const template_struct* tp = template_ptr;
-    if (tp == nullptr || tp->fsa == nullptr || fldnum < 1 || fldnum > tp->fcnt)
+    if (tp.fsa == nullptr || fldnum < 1 || fldnum > tp.fcnt)
         return nullptr;
-    return &tp->fsa[fldnum];
+    return &tp.fsa[fldnum];
 }
 
 int text_length(const screen_field_struct* field)

@@ -1,4 +1,12 @@
 // Composing the dump request with the user's answers.
+//
+// kE_prompt_dump_req carries the editing screen's prefix because the user meets it there: the
+// shell calls it, like the screen's other operations, to put the request's questions as pop-ups
+// over the editing screen. It lives here, beside the codec, because composing the request is the
+// codec's work done on a second message: the same entry kinds, number packing and checksums as
+// the patch image, which the editing screen knows nothing of. Kept here, the screen's folder
+// does not reach into the codec, and the codec does not depend on the screen's. It keeps its own
+// template_ptr, as every entry point of the program does.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +17,14 @@
 // with Esc.
 int kE_prompt_dump_req(template_struct* tp);
 
-// The composing steps, each writing entry `fldnum` of dsa into the request; an entry whose
-// bytes or checksum range lie outside the request writes nothing.
-int16_t dumpadjusted(int fldnum);
-void dumpbyte(int fldnum);
-void dumpint(int fldnum);
-void dumpintreverse(int fldnum);
-void dumpcons(int fldnum);
-void dumpchecksum(int fldnum);
+// The composing steps, each writing entry `fldnum` of dsa into the request of `tp`; an entry
+// whose bytes or checksum range lie outside the request writes nothing.
+int16_t dumpadjusted(const template_struct& tp, int fldnum);
+void dumpbyte(template_struct& tp, int fldnum);
+void dumpint(template_struct& tp, int fldnum);
+void dumpintreverse(template_struct& tp, int fldnum);
+void dumpcons(template_struct& tp, int fldnum);
+void dumpchecksum(template_struct& tp, int fldnum);
+// Every entry of the request in list order, each by its kind; prompted entries write their
+// answers as they stand.
+void composedumpreq(template_struct& tp);

@@ -52,16 +52,15 @@ int openfile(const char* name, const char* opentype)
 }
 
 // Completes the record's name and opens that file.
-int openpatch(const char* opentype)
+int openpatch(template_struct& tp, const char* opentype)
 {
-    template_struct* tp = template_ptr;
     // A name that cannot take its extension inside patch_file_name is refused whole: a cut
     // name would open some other file.
-    if (appendext(tp->patch_file_name, name_size, tp->default_extension) == 0) {
+    if (appendext(tp.patch_file_name, name_size, tp.default_extension) == 0) {
         tell(name_too_long);
         return 0;
     }
-    return openfile(tp->patch_file_name, opentype);
+    return openfile(tp.patch_file_name, opentype);
 }
 
 // Reads the file into the image. The file is read into a scratch buffer first, so a file
@@ -71,10 +70,9 @@ int openpatch(const char* opentype)
 // short reply may have left the patch shorter than the image has room for: a file longer than
 // the patch that fits the image is taken whole and gives the patch its length, rather than
 // being cut. Returns 1 when the image was filled.
-int readpatch()
+int readpatch(template_struct& tp)
 {
-    template_struct* tp = template_ptr;
-    const int room = tp->patch_ptr == nullptr ? 0 : std::max<int>(tp->patch_capacity, 0);
+    const int room = tp.patch_ptr == nullptr ? 0 : std::max<int>(tp.patch_capacity, 0);
     std::vector<uint8_t> data(static_cast<size_t>(room));
     size_t got = room == 0 ? 0 : std::fread(data.data(), 1, data.size(), patch_file);
     if (std::ferror(patch_file)) {
@@ -82,19 +80,19 @@ int readpatch()
         return 0;
     }
     if (got > 0)
-        std::memcpy(tp->patch_ptr, data.data(), got);
-    if (static_cast<int>(got) > tp->patch_lng)
-        tp->patch_lng = static_cast<int16_t>(got);
+        std::memcpy(tp.patch_ptr, data.data(), got);
+    if (static_cast<int>(got) > tp.patch_lng)
+        tp.patch_lng = static_cast<int16_t>(got);
     return 1;
 }
 
 // Writes the image. Returns 1 when every byte was handed to the file.
-int writepatch()
+int writepatch(const template_struct& tp)
 {
-    const int limit = image_limit();
+    const int limit = image_limit(tp);
     if (limit == 0)
         return 1;
-    return std::fwrite(template_ptr->patch_ptr, 1, static_cast<size_t>(limit), patch_file) ==
+    return std::fwrite(tp.patch_ptr, 1, static_cast<size_t>(limit), patch_file) ==
            static_cast<size_t>(limit);
 }
 
@@ -107,25 +105,24 @@ void closepatch()
 
 // Reads the open file into the image and unpacks it into the fields; 1 when it did, and the
 // patch is then loaded.
-int readopened()
+int readopened(template_struct& tp)
 {
-    template_struct* tp = template_ptr;
-    int read = readpatch();
+    int read = readpatch(tp);
     closepatch();
     if (!read)
         return 0;
-    loadpatch();
-    tp->patch_loaded = 1;
+    loadpatch(tp);
+    tp.patch_loaded = 1;
     return 1;
 }
 
 // Packs the fields and writes them to the open temporary file, which then replaces the
 // target. The old file is replaced only when every byte has reached the disk; a full disk or
 // a failed write leaves it as it was and is reported rather than passed for a save.
-int writeopened()
+int writeopened(template_struct& tp)
 {
-    storepatch();
-    bool written = writepatch() == 1;
+    storepatch(tp);
+    bool written = writepatch(tp) == 1;
     patch_file = nullptr;
     if (written && dos_save_commit(save_file))
         return 1;
@@ -144,9 +141,9 @@ int kP_open_patch(template_struct* tp)
     template_ptr = tp;
     tell = tell_in_popup;
     tp->patch_loaded = 0;
-    if (!openpatch("rb"))
+    if (!openpatch(*tp, "rb"))
         return 0;
-    return readopened();
+    return readopened(*tp);
 }
 
 void kP_save_patch(template_struct* tp)
@@ -154,8 +151,8 @@ void kP_save_patch(template_struct* tp)
     using namespace patch_module;
     template_ptr = tp;
     tell = tell_in_popup;
-    if (openpatch("wb"))
-        writeopened();
+    if (openpatch(*tp, "wb"))
+        writeopened(*tp);
 }
 
 int kP_open_patch_named(template_struct* tp, const char* name, void (*report)(const char*))
@@ -164,7 +161,7 @@ int kP_open_patch_named(template_struct* tp, const char* name, void (*report)(co
     template_ptr = tp;
     tell = report != nullptr ? report : tell_in_popup;
     tp->patch_loaded = 0;
-    return openfile(name, "rb") && readopened();
+    return openfile(name, "rb") && readopened(*tp);
 }
 
 int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(const char*))
@@ -172,5 +169,5 @@ int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(co
     using namespace patch_module;
     template_ptr = tp;
     tell = report != nullptr ? report : tell_in_popup;
-    return openfile(name, "wb") && writeopened();
+    return openfile(name, "wb") && writeopened(*tp);
 }

@@ -1,6 +1,7 @@
 // Packing the field values into the patch image by the template's record layout, with the
 // constant and checksum bytes.
 #include "patch/codec.h"
+#include "patch/entry_bytes.h"
 #include "patch/patch.h"
 
 namespace patch_module {
@@ -9,18 +10,18 @@ namespace {
 
 // Writes the field's `n` characters into every `step`-th byte at `ro`; with step 2 the byte
 // after each character is 0.
-void storealpha(int fldnum, int step)
+void storealpha(template_struct& tp, int fldnum, int step)
 {
-    const record_field_struct* re = record_entry(fldnum);
+    const record_field_struct* re = record_entry(tp, fldnum);
     if (re == nullptr)
         return;
-    const screen_field_struct* field = entry_field(re->rd1);
+    const screen_field_struct* field = entry_field(tp, field_number(*re));
     if (field == nullptr)
         return;
     int n = text_length(field);
-    if (!image_holds(re->ro, n * step))
+    if (!image_holds(tp, re->ro, n * step))
         return;
-    uint8_t* image = template_ptr->patch_ptr + re->ro;
+    uint8_t* image = tp.patch_ptr + re->ro;
     for (int x = 0; x < n; ++x) {
         image[x * step] = static_cast<uint8_t>(field->falp[x]);
         if (step == 2)
@@ -28,92 +29,67 @@ void storealpha(int fldnum, int step)
     }
 }
 
-void storenumber(int fldnum, int bytes, bool reverse)
+// Writes entry `fldnum` as a number, constant or checksum entry of kind `k`. A number whose
+// field is not one of the template's writes nothing; a bit field leaves the other bits of its
+// byte to the parameters that share it. A checksum of an empty range (first above
+// last) is 0; one whose range reaches outside the image writes nothing rather than a sum of
+// bytes that are not there.
+void storebytes(template_struct& tp, int fldnum, entry_kind k)
 {
-    const record_field_struct* re = record_entry(fldnum);
-    if (re == nullptr || entry_field(re->rd1) == nullptr || !image_holds(re->ro, bytes))
+    const record_field_struct* re = record_entry(tp, fldnum);
+    if (re == nullptr)
         return;
-    uint8_t* image = template_ptr->patch_ptr + re->ro;
-    int16_t data = adjusted(fldnum);
-    if (bytes == 1) {
-        // A bit field leaves the other bits of its byte to the parameters that share it.
-        image[0] = sysex::is_bit_field(re->rd4) ? sysex::bits_into_byte(image[0], data, re->rd4)
-                                                : static_cast<uint8_t>(data);
+    if (!is_number(k)) {
+        put_entry(tp.patch_ptr, image_limit(tp), re->ro, *re, k, 0);
         return;
     }
-    uint8_t hi;
-    uint8_t lo;
-    split14(data, hi, lo);
-    image[reverse ? 1 : 0] = hi;
-    image[reverse ? 0 : 1] = lo;
+    if (entry_field(tp, field_number(*re)) != nullptr)
+        put_layout_number(tp.patch_ptr, image_limit(tp), *re, k, adjusted(tp, fldnum));
 }
+
+using store_step = void (*)(template_struct&, int);
+
+const entry_steps<store_step> store_steps = {
+    nullptr,         storealpha1, storealpha2, storebyte, storeint,
+    storeintreverse, storecons,   storechecksum};
 
 }  // namespace
 
-void storealpha1(int fldnum) { storealpha(fldnum, 1); }
-void storealpha2(int fldnum) { storealpha(fldnum, 2); }
-void storebyte(int fldnum) { storenumber(fldnum, 1, false); }
-void storeint(int fldnum) { storenumber(fldnum, 2, false); }
-void storeintreverse(int fldnum) { storenumber(fldnum, 2, true); }
-
-int16_t adjusted(int fldnum)
+void storealpha1(template_struct& tp, int fldnum) { storealpha(tp, fldnum, 1); }
+void storealpha2(template_struct& tp, int fldnum) { storealpha(tp, fldnum, 2); }
+void storebyte(template_struct& tp, int fldnum) { storebytes(tp, fldnum, entry_kind::byte); }
+void storeint(template_struct& tp, int fldnum) { storebytes(tp, fldnum, entry_kind::pair); }
+void storeintreverse(template_struct& tp, int fldnum)
 {
-    const record_field_struct* re = record_entry(fldnum);
+    storebytes(tp, fldnum, entry_kind::pair_reverse);
+}
+void storecons(template_struct& tp, int fldnum)
+{
+    storebytes(tp, fldnum, entry_kind::constant);
+}
+void storechecksum(template_struct& tp, int fldnum)
+{
+    storebytes(tp, fldnum, entry_kind::checksum);
+}
+
+int16_t adjusted(const template_struct& tp, int fldnum)
+{
+    const record_field_struct* re = record_entry(tp, fldnum);
     if (re == nullptr)
         return 0;
-    const screen_field_struct* field = entry_field(re->rd1);
+    const screen_field_struct* field = entry_field(tp, field_number(*re));
     if (field == nullptr)
         return 0;
-    return adjust_value(field->fnum, re->rd2, re->rd3);
+    return adjust_value(field->fnum, adjustment_code(*re), adjustment_operand(*re));
 }
 
-void storecons(int fldnum)
+void storepatch(template_struct& tp)
 {
-    const record_field_struct* re = record_entry(fldnum);
-    if (re == nullptr || !image_holds(re->ro, 1))
-        return;
-    template_ptr->patch_ptr[re->ro] = static_cast<uint8_t>(re->rd1);
-}
-
-void storechecksum(int fldnum)
-{
-    const record_field_struct* re = record_entry(fldnum);
-    if (re == nullptr || !image_holds(re->ro, 1))
-        return;
-    // An empty range (first above last) sums to 0; any other range must lie in the image, or
-    // the entry writes nothing rather than a checksum of bytes that are not there.
-    if (re->rd2 <= re->rd3 && !image_holds(re->rd2, re->rd3 - re->rd2 + 1))
-        return;
-    uint8_t* image = template_ptr->patch_ptr;
-    image[re->ro] = checksum_byte(image, re->rd2, re->rd3, re->rd1, re->rd4);
-}
-
-void storepatch()
-{
-    const template_struct* tp = template_ptr;
-    if (tp == nullptr || tp->rsa == nullptr)
-        return;
     // One pass in list order: a later entry's byte stands over an earlier one's, and a
     // checksum sums the image as the entries before it have left it.
-    for (int fldnum = 1; fldnum <= tp->rcnt; ++fldnum) {
-        const record_field_struct& re = tp->rsa[fldnum];
-        if (code_is(re.rt, "A1")) {
-            storealpha1(fldnum);
-        } else if (code_is(re.rt, "A2")) {
-            storealpha2(fldnum);
-        } else if (code_is(re.rt, "HX") || code_is(re.rt, "HR")) {
-            if (re.rl == 1)
-                storebyte(fldnum);
-            else if (re.rl == 2 && re.rt[1] == 'X')
-                storeint(fldnum);
-            else if (re.rl == 2)
-                storeintreverse(fldnum);
-        } else if (code_is(re.rt, "CO")) {
-            storecons(fldnum);
-        } else if (code_is(re.rt, "CS")) {
-            storechecksum(fldnum);
-        }
-    }
+    for (int fldnum = 1; tp.rsa != nullptr && fldnum <= tp.rcnt; ++fldnum)
+        if (store_step step = step_for(store_steps, kind_of(tp.rsa[fldnum])))
+            step(tp, fldnum);
 }
 
 }  // namespace patch_module
@@ -121,5 +97,6 @@ void storepatch()
 void kP_copy_screen_to_patch(template_struct* tp)
 {
     patch_module::template_ptr = tp;
-    patch_module::storepatch();
+    if (tp != nullptr)
+        patch_module::storepatch(*tp);
 }

@@ -140,7 +140,7 @@ TEST(CodecRoundTrip, RandomTemplatesGiveTheImageBack)
         // byte, so every checksum sees the same bytes whatever the order.
         for (int r = 1; r <= h.t.rcnt; ++r) {
             const record_field_struct& re = h.layout[r];
-            if (patch_module::code_is(re.rt, "CS"))
+            if (code_is(re.rt, "CS"))
                 h.image[re.ro] =
                     patch_module::checksum_byte(h.image.data(), re.rd2, re.rd3, re.rd1, re.rd4);
         }
