@@ -1,5 +1,6 @@
 // The cost of loading a template against that of reading its file twice line by line, over
-// generated templates of growing size; the loader should grow linearly with the file.
+// generated templates of growing size; the loader should grow linearly with the file. After the
+// runs it prints, at each size, the load's time over the two plain reads' (goal: at most 3).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "template/template.h"
 
@@ -91,6 +94,47 @@ static void BM_TwoPlainReads(benchmark::State& state)
 BENCHMARK(BM_LoadTemplate)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
 BENCHMARK(BM_TwoPlainReads)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
 
+// The console's report, keeping each size's time of the two benchmarks for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (name == "BM_LoadTemplate")
+                load_[run.run_name.args] = run.GetAdjustedRealTime();
+            else if (name == "BM_TwoPlainReads")
+                reads_[run.run_name.args] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void print_ratios() const
+    {
+        if (load_.empty())
+            return;
+        std::printf("\nLoad time / two plain line reads of the same file (goal: at most 3)\n");
+        std::map<int, std::string> sizes;  // in numeric order
+        for (const auto& [args, time] : load_)
+            sizes[std::atoi(args.c_str())] = args;
+        for (const auto& [fields, args] : sizes) {
+            auto reads = reads_.find(args);
+            if (reads == reads_.end() || reads->second <= 0)
+                std::printf("%8d fields: no plain read measured\n", fields);
+            else
+                std::printf("%8d fields: %5.2f\n", fields, load_.at(args) / reads->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> load_;   // by size argument, time per iteration
+    std::map<std::string, double> reads_;
+};
+
 // The generated templates live in a directory of their own, so their names stay short.
 int main(int argc, char** argv)
 {
@@ -100,7 +144,9 @@ int main(int argc, char** argv)
     std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
     benchmark::Shutdown();
     std::filesystem::current_path(back);
     std::filesystem::remove_all(dir);
