@@ -103,13 +103,15 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            // With repetitions the median stands for the size; without, the one run does.
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
                 continue;
             const std::string& name = run.run_name.function_name;
             if (name == "BM_LoadTemplate")
-                load_[run.run_name.args] = run.GetAdjustedRealTime();
+                keep(load_, run.run_name.args, run.GetAdjustedRealTime(), median);
             else if (name == "BM_TwoPlainReads")
-                reads_[run.run_name.args] = run.GetAdjustedRealTime();
+                keep(reads_, run.run_name.args, run.GetAdjustedRealTime(), median);
         }
     }
 
@@ -119,20 +121,34 @@ public:
             return;
         std::printf("\nLoad time / two plain line reads of the same file (goal: at most 3)\n");
         std::map<int, std::string> sizes;  // in numeric order
-        for (const auto& [args, time] : load_)
-            sizes[std::atoi(args.c_str())] = args;
+        for (const auto& entry : load_)
+            sizes[std::atoi(entry.first.c_str())] = entry.first;
         for (const auto& [fields, args] : sizes) {
             auto reads = reads_.find(args);
-            if (reads == reads_.end() || reads->second <= 0)
+            if (reads == reads_.end() || reads->second.per_iteration <= 0)
                 std::printf("%8d fields: no plain read measured\n", fields);
             else
-                std::printf("%8d fields: %5.2f\n", fields, load_.at(args) / reads->second);
+                std::printf("%8d fields: %5.2f\n", fields,
+                            load_.at(args).per_iteration / reads->second.per_iteration);
         }
     }
 
 private:
-    std::map<std::string, double> load_;   // by size argument, time per iteration
-    std::map<std::string, double> reads_;
+    struct Time {
+        double per_iteration = 0;
+        bool median = false;
+    };
+
+    static void keep(std::map<std::string, Time>& times, const std::string& args, double time,
+                     bool median)
+    {
+        Time& t = times[args];
+        if (median || !t.median)
+            t = {time, median};
+    }
+
+    std::map<std::string, Time> load_;  // by size argument
+    std::map<std::string, Time> reads_;
 };
 
 // The generated templates live in a directory of their own, so their names stay short.

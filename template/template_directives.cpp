@@ -2,6 +2,7 @@
 // pass that needs it: lengths and list memory while sizing, everything that writes into the
 // arrays or the attribute set while loading.
 #include <cstring>
+#include <string_view>
 
 #include "template/template.h"
 #include "template/template_alloc.h"
@@ -12,11 +13,12 @@ using namespace template_module;
 
 static char xvt[max_valid_pairs][value_size];  // the list being read
 static int16_t xvv[max_valid_pairs];
+static size_t xvl[max_valid_pairs];  // the names' lengths
 
 enum class directive { video, color, valid, range, length };
 
 struct directive_entry {
-    const char* keyword;
+    std::string_view keyword;
     directive kind;
     int8_t video_struct::*attribute;
 };
@@ -88,20 +90,19 @@ static void processlength(template_struct& tp, int tempmode)
 // Reads one value and name pair at or after ptr; returns where the next pair starts, or null
 // at the end of the list. A "-" right after the name's closing quote carries the list on to the
 // next line of the file, which the list consumes whole.
-static const char* parse_valid(const char* ptr, int16_t* value, char* text, bool* named)
+static const char* parse_valid(const char* ptr, int16_t* value, char* text, bool* named,
+                               size_t* length)
 {
     const char* start = ptr;
     ptr = parse_number(ptr, value);
     const bool valued = ptr > start && ptr[-1] >= '0' && ptr[-1] <= '9';
-    // Read whole (no line holds more than the line buffer), then cut to the name's width.
-    char whole[temdata_size];
-    ptr = parse_string(ptr, whole, temdata_size, named);
-    if (*named && std::strlen(whole) >= value_size)
+    int written = 0;
+    ptr = parse_string(ptr, text, value_size, named, &written);
+    if (*named && written >= value_size)
         note(template_note::name_cut);
     if (!*named && valued)
         note(template_note::pair_without_name);
-    std::memcpy(text, whole, value_size - 1);
-    text[value_size - 1] = '\0';
+    *length = static_cast<size_t>(written < value_size ? written : value_size - 1);
     if (*ptr == '-')
         return read_noted_line(template_file, temdata) ? temdata : nullptr;
     if (*ptr == ',')
@@ -116,57 +117,64 @@ static int read_valid_pairs(const char* p)
 {
     int xvn = 0;
     int dropped = 0;
+    char spare[value_size];
     while (p != nullptr) {
+        // Each name is read into its slot at once: a list is read twice in every load.
+        char* name = xvn < max_valid_pairs ? xvt[xvn] : spare;
         int16_t value;
-        char name[value_size];
         bool named = false;
-        p = parse_valid(p, &value, name, &named);
+        size_t length = 0;
+        p = parse_valid(p, &value, name, &named, &length);
         if (named && xvn == max_valid_pairs && dropped++ == 0)
             note(template_note::list_cut);
         if (!named || xvn == max_valid_pairs)
             continue;
         xvv[xvn] = value;
-        std::memcpy(xvt[xvn], name, value_size);
+        xvl[xvn] = length;
         xvn++;
     }
     return xvn;
 }
 
-static void count_list_memory(template_struct& tp, int xvn)
+// A list is one block: the valid_struct, its xvn + 1 name pointers, its xvn values and its
+// names, in that order. The struct's size is a multiple of a pointer's alignment and the
+// values need less, so the parts follow each other with no padding.
+static size_t list_bytes(int xvn)
 {
     size_t bytes = sizeof(valid_struct) + (static_cast<size_t>(xvn) + 1) * sizeof(char*) +
                    static_cast<size_t>(xvn) * sizeof(int16_t);
     for (int i = 0; i < xvn; i++)
-        bytes += std::strlen(xvt[i]) + 1;
+        bytes += xvl[i] + 1;
+    return bytes;
+}
+
+static void count_list_memory(template_struct& tp, int xvn)
+{
     // The count is 16-bit; a template needing more only makes the probe ask for the most it can.
-    size_t total = tp.memory_needed + bytes;
+    size_t total = tp.memory_needed + list_bytes(xvn);
     tp.memory_needed = static_cast<uint16_t>(total > UINT16_MAX ? UINT16_MAX : total);
 }
 
 static valid_struct* build_list(int xvn)
 {
-    valid_struct* list = static_cast<valid_struct*>(template_alloc(sizeof(valid_struct)));
-    if (list == nullptr)
+    static_assert(sizeof(valid_struct) % alignof(char*) == 0);
+    static_assert(alignof(char*) >= alignof(int16_t));
+    char* block = static_cast<char*>(template_alloc(list_bytes(xvn)));
+    if (block == nullptr)
         return nullptr;
-    list->vt = static_cast<char**>(template_alloc((static_cast<size_t>(xvn) + 1) * sizeof(char*)));
-    list->vv = static_cast<int16_t*>(template_alloc(static_cast<size_t>(xvn) * sizeof(int16_t)));
-    if (list->vt == nullptr || list->vv == nullptr) {
-        free_valid_list(list);
-        return nullptr;
-    }
+    valid_struct* list = reinterpret_cast<valid_struct*>(block);
+    list->vt = reinterpret_cast<char**>(block + sizeof(valid_struct));
+    list->vv = reinterpret_cast<int16_t*>(list->vt + xvn + 1);
+    char* name = reinterpret_cast<char*>(list->vv + xvn);
     for (int i = 0; i < xvn; i++) {
-        size_t len = std::strlen(xvt[i]);
-        char* name = static_cast<char*>(template_alloc(len + 1));
-        if (name == nullptr) {
-            free_valid_list(list);
-            return nullptr;
-        }
-        std::memcpy(name, xvt[i], len + 1);
+        size_t size = xvl[i] + 1;
+        std::memcpy(name, xvt[i], size);
         list->vt[i] = name;
         list->vv[i] = xvv[i];
-        list->vn = static_cast<int16_t>(i + 1);
+        name += size;
     }
     list->vt[xvn] = nullptr;
+    list->vn = static_cast<int16_t>(xvn);
     return list;
 }
 
@@ -204,20 +212,18 @@ namespace template_module {
 
 void processat(template_struct& tp, int tempmode)
 {
-    char keyword[10];
-    int n = 0;
     const char* p = temdata;
-    for (; *p != '\0' && *p != ' ' && *p != '\n' && n < 9; p++)
-        keyword[n++] = *p;
-    // A keyword longer than nine characters is none of ours: cut to nine, "@COLORLITX" would
-    // silently set the literal colour.
-    if (*p != '\0' && *p != ' ' && *p != '\n') {
+    while (*p != '\0' && *p != ' ' && *p != '\n')
+        p++;
+    // The whole first word is the keyword, compared in place. One longer than nine characters
+    // is none of ours: cut to nine, "@COLORLITX" would silently set the literal colour.
+    const std::string_view word(temdata, static_cast<size_t>(p - temdata));
+    if (word.size() > 9) {
         note(template_note::keyword_too_long);
         return;
     }
-    keyword[n] = '\0';
     for (const directive_entry& e : directives) {
-        if (std::strcmp(keyword, e.keyword) != 0)
+        if (word != e.keyword)
             continue;
         switch (e.kind) {
         case directive::video: processvideo(tp, tempmode); break;

@@ -17,7 +17,7 @@
 namespace template_module {
 
 template_struct* template_ptr = nullptr;
-FILE* template_file = nullptr;
+template_reader template_file;
 char temdata[temdata_size];
 int16_t currentdot = 0;
 int16_t current_field = 0;
@@ -95,8 +95,9 @@ static int opentemplate(template_struct& tp)
         write_progress(line);
         return 0;
     }
-    template_file = open_template_file(tp.template_file_name);
-    if (template_file == nullptr) {
+    FILE* file = open_template_file(tp.template_file_name);
+    start_reading(template_file, file);
+    if (file == nullptr) {
         std::snprintf(line, sizeof line, "Can't open template file %s.",
                       tp.template_file_name);
         write_progress(line);
@@ -107,9 +108,9 @@ static int opentemplate(template_struct& tp)
 
 static void closetemplate()
 {
-    if (template_file != nullptr)
-        std::fclose(template_file);
-    template_file = nullptr;
+    if (template_file.file != nullptr)
+        std::fclose(template_file.file);
+    start_reading(template_file, nullptr);
 }
 
 static void processdot(int tempmode)
@@ -394,7 +395,7 @@ static int alloctemplate(template_struct& tp)
     tp.patch_capacity = capacity;
     write_progress("");
     // Every array came zeroed from template_alloc: all positions are already empty.
-    std::rewind(template_file);
+    rewind_reading(template_file);
     return 1;
 }
 
@@ -459,10 +460,10 @@ int load_template_stream(template_struct& tp, FILE* file, void (*progress)(const
                          int display)
 {
     begin_load(tp, progress, display);
-    template_file = file;
+    start_reading(template_file, file);
     if (file != nullptr && alloctemplate(tp) && loadtemplate(tp))
         tp.template_loaded = 1;
-    template_file = nullptr;
+    start_reading(template_file, nullptr);
     progress_line = nullptr;
     return tp.template_loaded;
 }

@@ -15,7 +15,7 @@
 namespace template_module {
 
 extern template_struct* template_ptr;  // the record handed to the last entry point
-extern FILE* template_file;            // open while a load runs
+extern template_reader template_file;  // open while a load runs
 extern char temdata[temdata_size];     // the line being handled
 extern int16_t currentdot;             // section: 0 none, 1 .LITERALS ... 6 .DUMPREQ
 extern int16_t current_field;          // field of the last accepted field line

@@ -27,7 +27,7 @@ void begin_noted_pass(int tempmode)
     continued = false;
 }
 
-bool read_noted_line(FILE* file, char line[temdata_size])
+bool read_noted_line(template_reader& file, char line[temdata_size])
 {
     if (!telling)
         return read_template_line(file, line);
@@ -43,13 +43,8 @@ bool read_noted_line(FILE* file, char line[temdata_size])
         note(template_note::ctrl_z);
     if (!read)
         return false;
-    if (!line_ended && n == static_cast<size_t>(max_line_read)) {
-        int next = getc(file);
-        if (next != EOF) {
-            ungetc(next, file);
-            note(template_note::line_too_long);
-        }
-    }
+    if (!line_ended && n == static_cast<size_t>(max_line_read) && bytes_follow(file))
+        note(template_note::line_too_long);
     return true;
 }
 

@@ -13,7 +13,7 @@ namespace template_module {
 // the loading pass.
 void begin_noted_pass(int tempmode);
 // read_template_line, keeping the line count (and noting a cut line or a Ctrl-Z) for a sink.
-bool read_noted_line(FILE* file, char line[temdata_size]);
+bool read_noted_line(template_reader& file, char line[temdata_size]);
 // Tells the sink about the line last read (temdata), when there is a sink and this is the
 // loading pass.
 void note(template_note what, int index = 0, int value = 0);

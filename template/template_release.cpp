@@ -9,15 +9,9 @@
 
 namespace template_module {
 
+// The list's names, values and pointers are in its own block (template_directives.cpp).
 void free_valid_list(valid_struct* list)
 {
-    if (list == nullptr)
-        return;
-    if (list->vt != nullptr)
-        for (int i = 0; i < list->vn; i++)
-            template_free(list->vt[i]);
-    template_free(list->vt);
-    template_free(list->vv);
     template_free(list);
 }
 

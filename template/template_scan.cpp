@@ -32,41 +32,6 @@ const char* read_digits(const char* p, int16_t* val, bool* large = nullptr)
 
 }  // namespace
 
-bool read_template_line(FILE* file, char line[temdata_size], bool* cut_by_ctrl_z)
-{
-    size_t n = 0;
-    while (n < static_cast<size_t>(max_line_read)) {
-        int c = getc_unlocked(file);
-        if (c > 0x1A) {
-            // No character above Ctrl-Z ends a line or the file: most of a template is plain
-            // text, which needs none of the tests below.
-            line[n++] = static_cast<char>(c);
-            continue;
-        }
-        if (c == EOF)
-            break;
-        if (c == 0x1A) {
-            // DOS editors close a text file with Ctrl-Z; text mode reads it as the end.
-            if (cut_by_ctrl_z != nullptr)
-                *cut_by_ctrl_z = getc_unlocked(file) != EOF;
-            std::fseek(file, 0, SEEK_END);
-            break;
-        }
-        if (c == '\r') {
-            int next = getc_unlocked(file);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
-                ungetc(next, file);
-        }
-        line[n++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    line[n] = '\0';
-    return n > 0;
-}
-
 const char* parse_number(const char* ptr, int16_t* val)
 {
     while (*ptr != '\0' && !is_digit(*ptr))
@@ -78,9 +43,10 @@ const char* parse_number(const char* ptr, int16_t* val)
     return read_digits(ptr, val);
 }
 
-const char* parse_string(const char* ptr, char* text, int size, bool* found)
+const char* parse_string(const char* ptr, char* text, int size, bool* found, int* length)
 {
     int n = 0;
+    int written = 0;
     while (*ptr != '\0' && *ptr != '"')
         ptr++;
     if (found)
@@ -90,6 +56,7 @@ const char* parse_string(const char* ptr, char* text, int size, bool* found)
         while (*ptr != '\0' && *ptr != '"' && *ptr != '\n') {
             if (n < size - 1)
                 text[n++] = *ptr;
+            written++;
             ptr++;
         }
         if (*ptr == '"')
@@ -97,12 +64,22 @@ const char* parse_string(const char* ptr, char* text, int size, bool* found)
     }
     if (size > 0)
         text[n] = '\0';
+    if (length)
+        *length = written;
     return ptr;
 }
 
 void scan_items(const char* line, const char* pattern, scanned_items& out)
 {
-    std::memset(&out, 0, sizeof out);
+    // Cleared member by member: the record is filled once for each data line of both passes,
+    // and one block clear of it costs more than the scan.
+    out.count = 0;
+    out.complete = false;
+    std::memset(out.numbers, 0, sizeof out.numbers);
+    std::memset(out.large, 0, sizeof out.large);
+    std::memset(out.letters, 0, sizeof out.letters);
+    std::memset(out.text, 0, sizeof out.text);
+    out.text_cut = false;
     const char* p = line;
     int numbers = 0;
     int letters = 0;

@@ -1,4 +1,4 @@
-// Reading a template: its lines as DOS text mode gives them, the fixed item patterns of the
+// Reading a template's lines (template/template_lines.h): the fixed item patterns of the
 // literal, field, message, file and record lines, and the free-form scans of dump request
 // lines and directive arguments.
 #pragma once
@@ -6,16 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "template/template_lines.h"
 #include "template/template_struct.h"
-
-constexpr int temdata_size = 101;  // the line buffer
-constexpr int max_line_read = 99;  // characters per read, line end included
-
-// Reads the next line of `file` into `line` as a DOS text-mode read of at most 99 characters:
-// CR LF becomes one line end "\n", a longer line goes on in the next read, and Ctrl-Z ends the
-// file. Returns false at the end of the file when nothing was read. `cut_by_ctrl_z` (when
-// given) is set when a Ctrl-Z ended the file before its last byte.
-bool read_template_line(FILE* file, char line[temdata_size], bool* cut_by_ctrl_z = nullptr);
 
 // Free-form number: skips everything up to the next decimal digit and reads the run of digits,
 // kept in 16 bits (32768..65535 become negative, larger numbers wrap). Without a digit before
@@ -26,8 +18,10 @@ const char* parse_number(const char* ptr, int16_t* val);
 // Free-form text: skips up to and including the next double quote and copies what follows up
 // to the next double quote, the line end or `size` - 1 characters, whichever comes first;
 // returns the position after the closing quote (or the line end). Without an opening quote the
-// text is empty, `*found` (when given) false, and the end of the line is returned.
-const char* parse_string(const char* ptr, char* text, int size, bool* found = nullptr);
+// text is empty, `*found` (when given) false, and the end of the line is returned. `*length`
+// (when given) receives the length of the text as written, before any cut to `size` - 1.
+const char* parse_string(const char* ptr, char* text, int size, bool* found = nullptr,
+                         int* length = nullptr);
 
 // The fixed item patterns. A pattern is a string of item letters and literal characters:
 //   'u'  an unsigned decimal number, after any spaces or tabs, kept in 16 bits

@@ -18,9 +18,9 @@ TEST_F(Release, GivesBackEverythingOnce)
 {
     ASSERT_EQ(load(with_lists_and_prompts), 1);
     EXPECT_EQ(t_.fsa[7].fv, t_.fsa[3].fv);
-    // Five arrays, the image, the request buffer, a list of two names (5 blocks) and one of
-    // one name (4 blocks), two prompts.
-    EXPECT_EQ(template_alloc_live(), 5 + 1 + 1 + 5 + 4 + 2);
+    // Five arrays, the image, the request buffer, a list of two names and one of one name (a
+    // block each, names included), two prompts.
+    EXPECT_EQ(template_alloc_live(), 5 + 1 + 1 + 1 + 1 + 2);
     kT_free_template(&t_);
     EXPECT_EQ(template_alloc_live(), 0);
     EXPECT_EQ(t_.template_loaded, 0);

@@ -16,7 +16,9 @@ std::vector<std::string> read_all(const std::string& bytes)
     rewind(f);
     std::vector<std::string> lines;
     char line[temdata_size];
-    while (read_template_line(f, line))
+    template_reader reader;
+    start_reading(reader, f);
+    while (read_template_line(reader, line))
         lines.push_back(line);
     fclose(f);
     return lines;
@@ -40,6 +42,29 @@ TEST(TemplateLines, TextModeReads)
     };
     for (const Case& c : cases)
         EXPECT_EQ(read_all(c.bytes), c.lines) << c.bytes;
+}
+
+// The text cut into reads of 99 characters, as a text with no line end before its last.
+std::vector<std::string> reads_of(const std::string& text)
+{
+    std::vector<std::string> reads;
+    for (size_t at = 0; at < text.size(); at += 99)
+        reads.push_back(text.substr(at, 99));
+    return reads;
+}
+
+TEST(TemplateLines, LinesAcrossTheReadersBufferEdges)
+{
+    // The file is read 4096 bytes at a time: a CR LF pair, or a Ctrl-Z, on either side of an
+    // edge reads as anywhere else.
+    for (size_t before : {4094u, 4095u, 4096u, 8191u}) {
+        SCOPED_TRACE(before);
+        const std::string head(before, 'a');
+        std::vector<std::string> want = reads_of(head + "\n");
+        want.push_back("b");
+        EXPECT_EQ(read_all(head + "\r\nb\x1A" "c\n"), want);
+        EXPECT_EQ(read_all(head + "\x1A" "b\n"), reads_of(head));
+    }
 }
 
 TEST(TemplateScan, ParseNumber)
