@@ -17,8 +17,9 @@ void set_default_attributes();
 // which patch_lng never exceeds after a load; dump_req_ptr holds dump_req_lng bytes.
 int kT_load_template(template_struct* tp);
 
-// The loader without any screen output, for parts of the program that keep a template of
-// their own. `progress`, when given, receives each line the progress window would show for
+// The loader without any screen output; like every entry point it makes `tp` the module's
+// record (a part of the program that keeps templates of its own beside the editor's uses
+// template/template_record.h instead). `progress`, when given, receives each line the progress window would show for
 // the load's steps (an empty text for an empty line); the window's closing prompt is its own.
 // `display_class` stands for the kit's display class (0 monochrome, else colour).
 int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
