@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+#include "protocol/midi_bytes.h"
+#include "protocol/mpu401_bytes.h"
+
 namespace card {
 
 namespace {
@@ -11,8 +14,6 @@ namespace {
 // The host may stop reading (a closed driver); the card then loses what does not fit, as a
 // real card overruns, instead of growing without bound.
 constexpr size_t host_queue_limit = 4096;
-
-constexpr uint8_t ack = 0xFE;
 
 }  // namespace
 
@@ -51,11 +52,11 @@ uint8_t Mpu401::read(uint16_t port)
         }
         return data_latch_;
     }
-    uint8_t status = 0x3F;
+    uint8_t status = mpu::status_other_bits;
     if (to_host_.empty())
-        status |= 0x80;
+        status |= mpu::status_no_byte;
     if (!ready_for_write())
-        status |= 0x40;
+        status |= mpu::status_busy;
     return status;
 }
 
@@ -66,11 +67,11 @@ void Mpu401::write(uint16_t port, uint8_t value)
     if (mode_ == Mode::uart) {
         if (!is_command) {
             send_out(value);
-        } else if (value == 0xFF) {
+        } else if (value == mpu::reset) {
             mode_ = Mode::intelligent;
             reset_card();
             if (settings_.uart_reset_acknowledged)
-                to_host(ack);
+                to_host(mpu::acknowledge);
         }
         return;
     }
@@ -78,9 +79,9 @@ void Mpu401::write(uint16_t port, uint8_t value)
         host_data(value);
         return;
     }
-    if (value == 0xFF) {
+    if (value == mpu::reset) {
         reset_card();
-        to_host(ack);
+        to_host(mpu::acknowledge);
         return;
     }
     command(value);
@@ -113,7 +114,8 @@ void Mpu401::reset_card()
     // reset are spared, so that the driver's probing resets do not flood the cable.
     for (int ch = 0; ch < 16; ++ch) {
         if (channels_used_ & (1u << ch)) {
-            uint8_t off[3] = {static_cast<uint8_t>(0xB0 | ch), 0x7B, 0x00};
+            uint8_t status = static_cast<uint8_t>(midi::control_change | ch);
+            uint8_t off[3] = {status, midi::all_notes_off, 0};
             send_out(off, 3);
         }
     }
@@ -163,9 +165,9 @@ void Mpu401::reset_card()
 
 void Mpu401::command(uint8_t cmd)
 {
-    to_host(ack);  // every command, before whatever it answers
-    if (cmd <= 0x2F) {
-        static constexpr uint8_t realtime[4] = {0, 0xFC, 0xFA, 0xFB};
+    to_host(mpu::acknowledge);  // every command, before whatever it answers
+    if (cmd <= mpu::last_start_stop) {
+        static constexpr uint8_t realtime[4] = {0, midi::stop, midi::start, midi::continue_play};
         int rt = cmd & 0x03;
         int play = (cmd >> 2) & 0x03;
         int record = (cmd >> 4) & 0x03;
@@ -183,58 +185,58 @@ void Mpu401::command(uint8_t cmd)
             start_record();
         return;
     }
-    if (cmd >= 0xE0 && cmd <= 0xEF) {
+    if (cmd >= mpu::first_data_command && cmd <= mpu::last_data_command) {
         pending_data_cmd_ = cmd;
         return;
     }
-    if (cmd >= 0xC2 && cmd <= 0xC8) {
-        timebase_ = 48 + 24 * (cmd - 0xC2);
+    if (cmd >= mpu::timebase_48 && cmd <= mpu::timebase_192) {
+        timebase_ = 48 + 24 * (cmd - mpu::timebase_48);
         tempo_changed();
         return;
     }
     switch (cmd) {
-    case 0x33: all_thru_off_ = true; break;
-    case 0x37: exclusive_to_host_ = true; break;
-    case 0x38: common_to_host_ = true; break;
-    case 0x39: realtime_to_host_ = true; break;
-    case 0x3F:
+    case mpu::all_thru_off: all_thru_off_ = true; break;
+    case mpu::exclusive_to_host: exclusive_to_host_ = true; break;
+    case mpu::common_to_host: common_to_host_ = true; break;
+    case mpu::real_time_to_host: realtime_to_host_ = true; break;
+    case mpu::uart_mode:
         mode_ = Mode::uart;
         playing_ = false;
         recording_ = false;
         clock_to_host_ = false;
         stop_clock_if_idle();
         break;
-    case 0x83: metronome_ = true; metronome_accents_ = false; break;
-    case 0x84: metronome_ = false; break;
-    case 0x85: metronome_ = true; metronome_accents_ = true; break;
-    case 0x86: bender_ = false; break;
-    case 0x87: bender_ = true; break;
-    case 0x88: thru_ = false; break;
-    case 0x89: thru_ = true; all_thru_off_ = false; break;
-    case 0x8C: measure_end_ = false; break;
-    case 0x8D: measure_end_ = true; break;
-    case 0x8E: conductor_ = false; break;
-    case 0x8F: conductor_ = true; break;
-    case 0x94:
+    case mpu::metronome_on: metronome_ = true; metronome_accents_ = false; break;
+    case mpu::metronome_off: metronome_ = false; break;
+    case mpu::metronome_accented: metronome_ = true; metronome_accents_ = true; break;
+    case mpu::bender_off: bender_ = false; break;
+    case mpu::bender_on: bender_ = true; break;
+    case mpu::thru_off: thru_ = false; break;
+    case mpu::thru_on: thru_ = true; all_thru_off_ = false; break;
+    case mpu::measure_end_off: measure_end_ = false; break;
+    case mpu::measure_end_on: measure_end_ = true; break;
+    case mpu::conductor_off: conductor_ = false; break;
+    case mpu::conductor_on: conductor_ = true; break;
+    case mpu::clock_to_host_off:
         clock_to_host_ = false;
         stop_clock_if_idle();
         break;
-    case 0x95:
+    case mpu::clock_to_host_on:
         clock_to_host_ = true;
         start_clock_if_needed();
         break;
-    case 0xAC: to_host(version); break;
-    case 0xAD: to_host(revision); break;
-    case 0xB1: relative_tempo_ = 0x40; tempo_changed(); break;
-    case 0xB8:
+    case mpu::request_version: to_host(version); break;
+    case mpu::request_revision: to_host(revision); break;
+    case mpu::reset_relative_tempo: relative_tempo_ = 0x40; tempo_changed(); break;
+    case mpu::clear_play_counters:
         for (int k = 0; k < 8; ++k) {
             tracks_[k] = Track{};
             tracks_[k].active = (active_tracks_ >> k) & 1;
         }
         play_tick_ = 0;
         break;
-    case 0xB9: end_sounding_notes(); break;  // clear play map
-    case 0xBA: record_tick_ = 0; record_mark_ = 0; break;  // clear record counter
+    case mpu::clear_play_map: end_sounding_notes(); break;
+    case mpu::clear_record_counter: record_tick_ = 0; record_mark_ = 0; break;
     default: break;  // acknowledged and otherwise of no effect here
     }
 }
@@ -242,20 +244,24 @@ void Mpu401::command(uint8_t cmd)
 void Mpu401::data_command(uint8_t cmd, uint8_t value)
 {
     switch (cmd) {
-    case 0xE0:
+    case mpu::set_tempo:
         tempo_ = value < 8 ? 8 : value;  // the card's slowest tempo
         tempo_changed();
         break;
-    case 0xE1:
+    case mpu::set_relative_tempo:
         relative_tempo_ = value == 0 ? 1 : value;
         tempo_changed();
         break;
-    case 0xE4: clocks_per_beat_ = value == 0 ? 1 : value; break;
-    case 0xE6: beats_per_measure_ = value == 0 ? 1 : value; break;
-    case 0xE7: clock_interval_ = value == 0 ? 1 : value; break;
-    case 0xEC: active_tracks_ = value; break;
-    case 0xEE: channel_mask_ = static_cast<uint16_t>((channel_mask_ & 0xFF00) | value); break;
-    case 0xEF: channel_mask_ = static_cast<uint16_t>((channel_mask_ & 0x00FF) | (value << 8)); break;
+    case mpu::set_clocks_per_beat: clocks_per_beat_ = value == 0 ? 1 : value; break;
+    case mpu::set_beats_per_measure: beats_per_measure_ = value == 0 ? 1 : value; break;
+    case mpu::set_clock_interval: clock_interval_ = value == 0 ? 1 : value; break;
+    case mpu::set_active_tracks: active_tracks_ = value; break;
+    case mpu::set_channels_1_8:
+        channel_mask_ = static_cast<uint16_t>((channel_mask_ & 0xFF00) | value);
+        break;
+    case mpu::set_channels_9_16:
+        channel_mask_ = static_cast<uint16_t>((channel_mask_ & 0x00FF) | (value << 8));
+        break;
     default: break;
     }
 }

@@ -7,27 +7,10 @@
 
 #include <algorithm>
 
+#include "protocol/midi_bytes.h"
+#include "protocol/mpu401_bytes.h"
+
 namespace card {
-
-namespace {
-
-int data_length(uint8_t status)
-{
-    static constexpr int lengths[8] = {2, 2, 2, 2, 1, 1, 2, 0};
-    return lengths[(status >> 4) & 0x07];
-}
-
-// Data bytes after a System Common status.
-int common_length(uint8_t status)
-{
-    if (status == 0xF2)
-        return 2;
-    if (status == 0xF1 || status == 0xF3)
-        return 1;
-    return 0;
-}
-
-}  // namespace
 
 void Mpu401::send_out(const uint8_t* bytes, size_t n)
 {
@@ -40,7 +23,7 @@ void Mpu401::send_out(const uint8_t* bytes, size_t n)
 
 void Mpu401::send_channel_message(const uint8_t* msg, size_t n)
 {
-    channels_used_ = static_cast<uint16_t>(channels_used_ | (1u << (msg[0] & 0x0F)));
+    channels_used_ = static_cast<uint16_t>(channels_used_ | (1u << (msg[0] & midi::channel_mask)));
     send_out(msg, n);
 }
 
@@ -138,14 +121,14 @@ void Mpu401::midi_in(uint8_t b)
         to_host(b);
         return;
     }
-    if (b >= 0xF8) {  // real time: may come anywhere, changes nothing
-        if (realtime_to_host_ && b >= 0xFA && b <= 0xFC) {
-            uint8_t m[2] = {0xFF, b};
+    if (midi::is_real_time(b)) {  // may come anywhere, changes nothing
+        if (realtime_to_host_ && b >= midi::start && b <= midi::stop) {
+            uint8_t m[2] = {mpu::system_message, b};
             to_host(m, 2);
         }
         return;
     }
-    if (b == 0xF0) {
+    if (b == midi::sysex_start) {
         in_exclusive_ = true;
         in_sysex_cut_ = false;
         in_sysex_len_ = 0;
@@ -153,7 +136,7 @@ void Mpu401::midi_in(uint8_t b)
         in_status_ = 0;
         return;
     }
-    if (b == 0xF7) {
+    if (b == midi::sysex_end) {
         if (in_exclusive_ && !in_sysex_cut_ && in_sysex_len_ < in_sysex_.size()) {
             in_sysex_[in_sysex_len_++] = b;
             system_message_in(in_sysex_.data(), in_sysex_len_);
@@ -161,12 +144,12 @@ void Mpu401::midi_in(uint8_t b)
         in_exclusive_ = false;
         return;
     }
-    if (b >= 0x80) {
+    if (midi::is_status(b)) {
         in_exclusive_ = false;
         in_status_ = b;
         in_msg_[0] = b;
         in_len_ = 1;
-        in_need_ = 1 + (b >= 0xF0 ? common_length(b) : data_length(b));
+        in_need_ = 1 + (b >= midi::sysex_start ? midi::common_length(b) : midi::data_length(b));
         if (in_need_ == 1) {  // tune request and the undefined ones
             system_message_in(in_msg_.data(), 1);
             in_status_ = 0;
@@ -190,7 +173,7 @@ void Mpu401::midi_in(uint8_t b)
     in_msg_[static_cast<size_t>(in_len_++)] = b;
     if (in_len_ < in_need_)
         return;
-    if (in_status_ >= 0xF0) {
+    if (in_status_ >= midi::sysex_start) {
         system_message_in(in_msg_.data(), static_cast<size_t>(in_len_));
         in_status_ = 0;
     } else {
@@ -206,10 +189,11 @@ void Mpu401::channel_message_in(const uint8_t* msg, size_t n)
     if (!recording_)
         return;
     uint8_t status = msg[0];
-    if (!(channel_mask_ & (1u << (status & 0x0F))))
+    if (!(channel_mask_ & (1u << (status & midi::channel_mask))))
         return;
-    uint8_t kind = status & 0xF0;
-    bool bender_class = kind == 0xA0 || kind == 0xB0 || kind == 0xD0 || kind == 0xE0;
+    uint8_t kind = status & midi::kind_mask;
+    bool bender_class = kind == midi::key_pressure || kind == midi::control_change ||
+                        kind == midi::channel_pressure || kind == midi::pitch_bend;
     if (bender_class && !bender_)
         return;
     uint8_t event[4];
@@ -226,11 +210,11 @@ void Mpu401::channel_message_in(const uint8_t* msg, size_t n)
 
 void Mpu401::system_message_in(const uint8_t* msg, size_t n)
 {
-    bool wanted = msg[0] == 0xF0 ? exclusive_to_host_ : common_to_host_;
+    bool wanted = msg[0] == midi::sysex_start ? exclusive_to_host_ : common_to_host_;
     if (!wanted || n + 1 > 260)
         return;
     uint8_t m[260];
-    m[0] = 0xFF;
+    m[0] = mpu::system_message;
     std::copy(msg, msg + n, m + 1);
     to_host(m, n + 1);
 }
@@ -252,7 +236,7 @@ void Mpu401::stop_record()
     if (!recording_)
         return;
     recording_ = false;
-    uint8_t end[2] = {static_cast<uint8_t>(record_tick_ - record_mark_), 0xFC};
+    uint8_t end[2] = {static_cast<uint8_t>(record_tick_ - record_mark_), mpu::data_end};
     to_host(end, 2);
     stop_clock_if_idle();
 }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 
+#include "protocol/midi_bytes.h"
+#include "protocol/mpu401_bytes.h"
+
 namespace card {
 
 namespace {
@@ -13,13 +16,6 @@ namespace {
 // this numerator over tempo x timebase x relative tempo.
 constexpr uint64_t tick_numerator = 60ull * 1'000'000ull * 64ull;
 constexpr uint32_t overflow_ticks = 240;
-
-// Data bytes of a channel message by its status.
-int data_length(uint8_t status)
-{
-    static constexpr int lengths[8] = {2, 2, 2, 2, 1, 1, 2, 0};
-    return lengths[(status >> 4) & 0x07];
-}
 
 }  // namespace
 
@@ -82,7 +78,12 @@ void Mpu401::click()
     if (accented)
         ++accented_clicks_;
     if (settings_.metronome_as_note) {
-        uint8_t note[6] = {0x99, 0x25, static_cast<uint8_t>(accented ? 0x7F : 0x50), 0x89, 0x25, 0x40};
+        // A side stick on the drum channel, louder on a measure's first beat.
+        constexpr uint8_t drums = 9;
+        constexpr uint8_t side_stick = 0x25;
+        uint8_t velocity = accented ? 0x7F : 0x50;
+        uint8_t note[6] = {midi::note_on | drums, side_stick, velocity,
+                           midi::note_off | drums, side_stick, 0x40};
         send_out(note, 6);
     }
 }
@@ -97,12 +98,12 @@ void Mpu401::on_tick()
     if (recording_) {
         ++record_tick_;
         if (record_tick_ - record_mark_ >= overflow_ticks) {
-            to_host(0xF8);
+            to_host(mpu::timing_overflow);
             record_mark_ += overflow_ticks;
         }
         uint32_t measure = beat_ticks() * static_cast<uint32_t>(beats_per_measure_);
         if (measure_end_ && record_tick_ % measure == 0) {
-            uint8_t mark[2] = {static_cast<uint8_t>(record_tick_ - record_mark_), 0xF9};
+            uint8_t mark[2] = {static_cast<uint8_t>(record_tick_ - record_mark_), mpu::measure_end};
             to_host(mark, 2);
             record_mark_ = record_tick_;
         }
@@ -117,7 +118,7 @@ void Mpu401::on_tick()
         clock_phase_ += 4;
         while (clock_phase_ >= clock_interval_) {
             clock_phase_ -= clock_interval_;
-            to_host(0xFD);
+            to_host(mpu::clock_to_host);
         }
     }
 }
@@ -160,7 +161,8 @@ void Mpu401::end_sounding_notes()
         for (int key = 0; key < 128; ++key) {
             int bit = ch * 128 + key;
             if (sounding_[bit / 8] & (1u << (bit % 8))) {
-                uint8_t off[3] = {static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(key), 0x40};
+                uint8_t status = static_cast<uint8_t>(midi::note_off | ch);
+                uint8_t off[3] = {status, static_cast<uint8_t>(key), 0x40};
                 send_channel_message(off, 3);
             }
         }
@@ -181,7 +183,7 @@ void Mpu401::issue_request()
         tr.parse = 0;
         tr.msg_len = 0;
         outstanding_ = k;
-        to_host(static_cast<uint8_t>(0xF0 + k));
+        to_host(static_cast<uint8_t>(mpu::track_request + k));
         return;
     }
 }
@@ -198,16 +200,16 @@ void Mpu401::answer_byte(uint8_t value)
         issue_request();
     };
     switch (tr.parse) {
-    case 0:  // timing byte, or 0xF8 alone
-        if (value == 0xF8) {
+    case 0:  // timing byte, or a timing overflow alone
+        if (value == mpu::timing_overflow) {
             complete(Answer::wait, overflow_ticks);
-        } else if (value <= 0xEF) {
+        } else if (value <= mpu::last_timing) {
             tr.timing = value;
             tr.parse = 1;
         }
         return;  // other bytes have no meaning here and are passed over
     case 1:
-        if (value < 0x80) {  // running status
+        if (!midi::is_status(value)) {  // running status
             if (tr.running_status == 0) {
                 complete(Answer::none, tr.timing);
                 return;
@@ -215,13 +217,13 @@ void Mpu401::answer_byte(uint8_t value)
             tr.msg[0] = tr.running_status;
             tr.msg[1] = value;
             tr.msg_len = 2;
-            tr.msg_need = 1 + data_length(tr.running_status);
-        } else if (value <= 0xEF) {
+            tr.msg_need = 1 + midi::data_length(tr.running_status);
+        } else if (value <= midi::last_channel_status) {
             tr.running_status = value;
             tr.msg[0] = value;
             tr.msg_len = 1;
-            tr.msg_need = 1 + data_length(value);
-        } else if (value == 0xFC) {
+            tr.msg_need = 1 + midi::data_length(value);
+        } else if (value == mpu::data_end) {
             complete(Answer::end, tr.timing);
             return;
         } else {
@@ -231,7 +233,7 @@ void Mpu401::answer_byte(uint8_t value)
         tr.parse = 2;
         break;
     default:
-        if (value >= 0x80) {  // a broken message: the event is passed over
+        if (midi::is_status(value)) {  // a broken message: the event is passed over
             complete(Answer::none, tr.timing);
             return;
         }
@@ -245,12 +247,12 @@ void Mpu401::answer_byte(uint8_t value)
 // Keeps the notes a track has sounding, so that stopping can end them.
 void Mpu401::note_played(const uint8_t* msg, int n)
 {
-    uint8_t kind = msg[0] & 0xF0;
-    if (n < 3 || (kind != 0x80 && kind != 0x90))
+    uint8_t kind = msg[0] & midi::kind_mask;
+    if (n < 3 || (kind != midi::note_off && kind != midi::note_on))
         return;
-    int bit = (msg[0] & 0x0F) * 128 + (msg[1] & 0x7F);
+    int bit = (msg[0] & midi::channel_mask) * 128 + (msg[1] & midi::data_mask);
     uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
-    if (kind == 0x90 && msg[2] != 0)
+    if (kind == midi::note_on && msg[2] != 0)
         sounding_[bit / 8] |= mask;
     else
         sounding_[bit / 8] &= static_cast<uint8_t>(~mask);
@@ -285,7 +287,7 @@ void Mpu401::fire(int track)
             return;
     if (!all_end_sent_) {
         all_end_sent_ = true;
-        to_host(0xFC);
+        to_host(mpu::data_end);
     }
 }
 

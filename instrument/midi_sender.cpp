@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "protocol/midi_bytes.h"
+
 namespace instrument {
 
 void MidiSender::send(uint64_t ready_us, std::vector<uint8_t> bytes, bool phrase)
@@ -22,11 +24,11 @@ void MidiSender::begin(Message& m)
     current_ready_us_ = m.ready_us;
     position_ = 0;
     uint8_t status = current_[0];
-    if (status >= 0x80 && status <= 0xEF) {
+    if (midi::is_status(status) && status <= midi::last_channel_status) {
         if (status == running_status_ && current_.size() > 1)
             position_ = 1;
         running_status_ = status;
-    } else if (status >= 0xF0 && status <= 0xF7) {
+    } else if (status >= midi::sysex_start && status <= midi::sysex_end) {
         running_status_ = 0;
     }
 }

@@ -7,6 +7,7 @@
 #include "instrument/patch_bank.h"
 #include "instrument/patch_key.h"
 #include "instrument/phrase.h"
+#include "protocol/midi_bytes.h"
 
 namespace instrument {
 
@@ -75,11 +76,11 @@ void VirtualInstrument::log(uint8_t byte)
 void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
 {
     log(byte);
-    if (byte >= 0xF8) {
+    if (midi::is_real_time(byte)) {
         realtime(byte, t_us);
         return;
     }
-    if (byte == 0xF0) {
+    if (byte == midi::sysex_start) {
         in_exclusive_ = true;
         exclusive_too_long_ = false;
         exclusive_.assign(1, byte);
@@ -87,7 +88,7 @@ void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
     }
     if (!in_exclusive_)
         return;  // channel and common messages: the instrument would sound them
-    if (byte >= 0x80 && byte != 0xF7) {
+    if (midi::is_status(byte) && byte != midi::sysex_end) {
         // Any other status ends the message unfinished.
         in_exclusive_ = false;
         ++messages_ignored_;
@@ -97,7 +98,7 @@ void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
         exclusive_too_long_ = true;
     else
         exclusive_.push_back(byte);
-    if (byte == 0xF7) {
+    if (byte == midi::sysex_end) {
         in_exclusive_ = false;
         exclusive(t_us);
     }
@@ -105,9 +106,9 @@ void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
 
 void VirtualInstrument::realtime(uint8_t byte, uint64_t t_us)
 {
-    if (byte == 0xFA)
+    if (byte == midi::start)
         start_phrase(t_us);
-    else if (byte == 0xFC)
+    else if (byte == midi::stop)
         stop_phrase(t_us);
 }
 
@@ -232,7 +233,7 @@ void VirtualInstrument::start_phrase(uint64_t t_us)
 void VirtualInstrument::stop_phrase(uint64_t t_us)
 {
     if (out_.drop_phrase() > 0)
-        out_.send(t_us, {0xB0, 0x7B, 0x00}, false);
+        out_.send(t_us, {midi::control_change, midi::all_notes_off, 0}, false);
 }
 
 bool VirtualInstrument::take(uint64_t t_us, uint8_t& byte) { return out_.take(t_us, byte); }

@@ -5,6 +5,8 @@
 
 #include "mcc/interrupts_off.h"
 #include "mcc/mclk.h"
+#include "protocol/midi_bytes.h"
+#include "protocol/mpu401_bytes.h"
 
 namespace {
 
@@ -20,17 +22,21 @@ enum slih_state_t {
 };
 
 constexpr int capture_size = 16;
+// A full time code message: F0 7F <device> 01 01 hh mm ss ff F7.
+constexpr uint8_t universal_real_time = 0x7F;
+constexpr uint8_t time_code_message = 0x01;
+constexpr uint8_t full_frame = 0x01;
 constexpr uint16_t low_room = 12;
 
 slih_state_t slih_state = state_message;
 uint8_t data_left = 0;
 uint8_t running_count = 2;
-const uint8_t msg_data_len[8] = {2, 2, 2, 2, 1, 1, 2, 0};
+const auto& msg_data_len = midi::data_lengths;
 uint8_t capture[capture_size];
 int capture_fill = 0;
 bool capture_overrun = false;  // the event grew past the capture area and will be dropped
 uint8_t spp_low = 0;
-const uint8_t end_mark[2] = {0x00, 0xFC};
+const uint8_t end_mark[2] = {0x00, mpu::data_end};
 
 uint8_t* rec_buffer = nullptr;
 uint16_t rec_size = 0;  // the real size, which every store is checked against
@@ -105,44 +111,45 @@ void store_event()
 
 bool is_time_code()
 {
-    return capture_fill >= 6 && capture[0] == 0xFF && capture[1] == 0xF0 && capture[2] == 0x7F &&
-           capture[4] == 0x01 && capture[5] == 0x01;
+    return capture_fill >= 6 && capture[0] == mpu::system_message &&
+           capture[1] == midi::sysex_start && capture[2] == universal_real_time &&
+           capture[4] == time_code_message && capture[5] == full_frame;
 }
 
 void on_message(int byte)
 {
-    if (byte <= 0xEF) {
+    if (byte <= mpu::last_timing) {
         capture_byte(byte);
         slih_state = state_event;
         return;
     }
-    if (byte <= 0xF7) {
-        track_flags[byte - 0xF0] = 1;
+    if (byte <= mpu::last_track_request) {
+        track_flags[byte - mpu::track_request] = 1;
         if (tdr_routine)
             tdr_routine();
         return;
     }
     switch (byte) {
-    case 0xF8:
+    case mpu::timing_overflow:
         capture_byte(byte);
         store_event();
         break;
-    case 0xF9:
+    case mpu::conductor_request:
         conductor_flag = 1;
         if (cdr_routine)
             cdr_routine();
         break;
-    case 0xFC:
+    case mpu::data_end:
         playend_flag = 1;
         break;
-    case 0xFD:
+    case mpu::clock_to_host:
         ++clock_count;
         clock_tic();
         break;
-    case 0xFE:
+    case mpu::acknowledge:
         ++ackn_count;
         break;
-    case 0xFF:
+    case mpu::system_message:
         capture_byte(byte);
         slih_state = state_system;
         break;
@@ -157,7 +164,7 @@ void on_message(int byte)
 void on_event(int byte)
 {
     capture_byte(byte);
-    if (byte <= 0x7F) {
+    if (!midi::is_status(byte)) {
         uint8_t n = static_cast<uint8_t>(running_count - 1);
         if (n == 0) {
             store_event();
@@ -168,16 +175,16 @@ void on_event(int byte)
         }
         return;
     }
-    if (byte <= 0xEF) {
+    if (byte <= midi::last_channel_status) {
         data_left = running_count = msg_data_len[(byte & 0x70) >> 4];
         slih_state = state_data;
         return;
     }
-    if (byte == 0xF9)
+    if (byte == mpu::measure_end)
         measurend_flag = 1;
-    if (byte == 0xFC)
+    if (byte == mpu::data_end)
         recordend_flag = 1;
-    if (byte == 0xF9 || byte == 0xFC)
+    if (byte == mpu::measure_end || byte == mpu::data_end)
         store_event();
     else
         drop_event();
@@ -197,22 +204,22 @@ void on_system(int byte)
 {
     capture_byte(byte);
     switch (byte) {
-    case 0xFF:
+    case midi::system_reset:  // a marker; the byte after it says which
         slih_state = state_marker;
         return;
-    case 0xF0:
+    case midi::sysex_start:
         slih_state = state_exclusive;
         return;
-    case 0xF2:
+    case midi::song_position:
         slih_state = state_spp_low;
         return;
-    case 0xF3:
+    case midi::song_select:
         data_left = 1;
         slih_state = state_data;
         return;
-    case 0xFA:
-    case 0xFB:
-    case 0xFC:
+    case midi::start:
+    case midi::continue_play:
+    case midi::stop:
         realtime_value = static_cast<uint16_t>(byte);
         break;
     default:
@@ -225,7 +232,7 @@ void on_system(int byte)
 void on_exclusive(int byte)
 {
     capture_byte(byte);
-    if (byte <= 0x7F)
+    if (!midi::is_status(byte))
         return;
     if (is_time_code()) {
         if (capture_fill >= 10) {
@@ -269,7 +276,7 @@ void coproc_slih(int byte)
         on_exclusive(byte);
         break;
     case state_spp_low:
-        spp_low = static_cast<uint8_t>(byte & 0x7F);
+        spp_low = static_cast<uint8_t>(byte & midi::data_mask);
         slih_state = state_spp_high;
         break;
     case state_spp_high:

@@ -7,14 +7,18 @@
 #include "mcc/interrupts_off.h"
 #include "platform/pc.h"
 #include "platform/timeouts.h"
+#include "protocol/mpu401_bytes.h"
 
 namespace {
 
 constexpr uint16_t pic_command = 0x20;
 constexpr uint16_t pic_mask = 0x21;
-constexpr uint8_t status_busy = 0x40;   // the card cannot take a byte
-constexpr uint8_t status_empty = 0x80;  // no byte waits for the host
-constexpr int acknowledge = 0xFE;
+// The controller's command words the driver writes.
+constexpr uint8_t read_requests = 0x0A;     // OCW3: reads of the command port show requests
+constexpr uint8_t specific_eoi = 0x60;      // plus the line
+constexpr uint8_t non_specific_eoi = 0x20;
+// The lines a card may be set to: 2, 3, 5 and 7.
+constexpr uint8_t card_lines = 0xAC;
 constexpr int ring_size = 1024;
 
 uint16_t data_port = 0x330;
@@ -45,7 +49,7 @@ void empty_ring()
 bool wait_ready()
 {
     uint64_t deadline = pc::now_us() + timeouts::status_wait_us;
-    while (inportb(status_port) & status_busy) {
+    while (inportb(status_port) & mpu::status_busy) {
         if (pc::now_us() >= deadline)
             return false;
         pc::wait_until(deadline);
@@ -64,7 +68,7 @@ void delay(uint64_t us)
 // The one line (2, 3, 5 or 7) among the requests, or 0 for none or more than one.
 int single_line(uint8_t requests)
 {
-    requests &= 0xAC;
+    requests &= card_lines;
     if (requests == 0 || (requests & (requests - 1)) != 0)
         return 0;
     int line = 0;
@@ -82,16 +86,16 @@ int probe_line(uint16_t port)
     uint16_t probe_command = static_cast<uint16_t>(port + 1);
     disable();
     uint8_t mask = inportb(pic_mask);
-    outportb(pic_mask, mask & 0x53);
+    outportb(pic_mask, mask & static_cast<uint8_t>(~card_lines));
     inportb(probe_data);
-    outportb(probe_command, 0xFF);
+    outportb(probe_command, mpu::reset);
     delay(timeouts::irq_delay_us);
-    outportb(pic_command, 0x0A);
+    outportb(pic_command, read_requests);
     uint8_t requests = 0;
     uint64_t deadline = pc::now_us() + timeouts::irq_request_wait_us;
     for (;;) {
         requests = inportb(pic_command);
-        if ((requests & 0xAC) || pc::now_us() >= deadline)
+        if ((requests & card_lines) || pc::now_us() >= deadline)
             break;
         pc::wait_until(deadline);
     }
@@ -100,7 +104,7 @@ int probe_line(uint16_t port)
     int line = single_line(requests);
     if (line == 0)
         return 0;
-    outportb(pic_command, static_cast<uint8_t>(0x60 + line));
+    outportb(pic_command, static_cast<uint8_t>(specific_eoi + line));
     inportb(probe_data);
     return line;
 }
@@ -113,7 +117,7 @@ void release_line(bool reset_card)
     outportb(pic_mask, inportb(pic_mask) | static_cast<uint8_t>(~irq_mask));
     enable();
     if (reset_card)
-        mcccommand(0xFF);
+        mcccommand(mpu::reset);
     setvect(irq_vector, old_vector);
     mcc_opened = 0;
 }
@@ -133,9 +137,9 @@ int mcccommand(int cmd)
     // The limit covers every pass, those that find a stray byte too: a card that keeps sending
     // but never acknowledges cannot hold the handshake, and the interrupts, any longer.
     for (;;) {
-        if (!(inportb(status_port) & status_empty)) {
+        if (!(inportb(status_port) & mpu::status_no_byte)) {
             int byte = inportb(data_port);
-            if (byte == acknowledge)
+            if (byte == mpu::acknowledge)
                 return 1;
             current_slih(byte);
         } else {
@@ -150,7 +154,7 @@ int mcc_command(int cmd) { return mcccommand(cmd); }
 
 int mcc_reset()
 {
-    int result = mcccommand(0xFF);
+    int result = mcccommand(mpu::reset);
     inportb(data_port);
     return result;
 }
@@ -199,7 +203,7 @@ int mcc_open(int port, int irq)
             mcc_opened = 1;
             current_slih = mcc_receive;
         }
-        mcccommand(0xAC);
+        mcccommand(mpu::request_version);
         uint64_t deadline = pc::now_us() + timeouts::version_wait_us;
         bool answered = false;
         for (;;) {
@@ -239,14 +243,14 @@ int mcc_irq(int port)
 // whoever owned the vector before, which ends it.
 void mcc_flih()
 {
-    if (inportb(status_port) & status_empty) {
+    if (inportb(status_port) & mpu::status_no_byte) {
         if (old_vector)
             old_vector();
         return;
     }
     int byte = inportb(data_port);
     current_slih(byte);
-    outportb(pic_command, 0x20);
+    outportb(pic_command, non_specific_eoi);
 }
 
 void set_slih(slih_t handler)

@@ -5,6 +5,7 @@
 #include "mcc/mcc.h"
 #include "platform/pc.h"
 #include "platform/timeouts.h"
+#include "protocol/mpu401_bytes.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void mclk_start()
         interrupts_off guard;
         clock_ticks = 0;
     }
-    mcccommand(0x95);
+    mcccommand(mpu::clock_to_host_on);
     uint64_t deadline = pc::now_us() + timeouts::version_wait_us;
     while (clock_ticks == 0 && pc::now_us() < deadline)
         pc::wait_until(deadline);
@@ -58,7 +59,7 @@ void mclk_start()
     clock_ticks = 0;
 }
 
-void mclk_stop() { mcccommand(0x94); }
+void mclk_stop() { mcccommand(mpu::clock_to_host_off); }
 
 uint16_t midi_clock()
 {

@@ -7,6 +7,8 @@
 #include "mcc/mcc.h"
 #include "platform/pc.h"
 #include "platform/timeouts.h"
+#include "protocol/midi_bytes.h"
+#include "protocol/mpu401_bytes.h"
 
 namespace {
 
@@ -15,9 +17,6 @@ constexpr uint32_t settle_ticks = 3;
 constexpr uint64_t settle_slice_us = 1000;
 // Four ticks' worth of time: the settle wait ends by then whatever the tick count does.
 constexpr uint64_t settle_bound_us = 4 * 1'000'000 * 10 / 182;
-constexpr int start_of_exclusive = 0xF0;
-constexpr int end_of_exclusive = 0xF7;
-constexpr int first_real_time = 0xF8;
 
 kM_failure last_failure = kM_none;
 kM_cancel_check cancel_check = nullptr;
@@ -55,7 +54,7 @@ bool cancel_requested_now()
 bool carriable(const uint8_t* buffer, int16_t length)
 {
     for (int16_t i = 1; buffer && i + 1 < length; ++i)
-        if (buffer[i] >= 0x80)
+        if (midi::is_status(buffer[i]))
             return false;
     return true;
 }
@@ -83,7 +82,7 @@ int open_mcc(int port)
 // a few of them for the host.
 bool sysex_send(const uint8_t* buffer, int16_t length)
 {
-    mcc_command(0x3F);
+    mcc_command(mpu::uart_mode);
     for (int16_t i = 0; buffer && i < length; ++i) {
         if (cancel_requested_now()) {
             kM_set_failure(kM_cancelled);
@@ -128,7 +127,7 @@ int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
             }
             continue;
         }
-        if (byte >= first_real_time || (count == 0 && byte != start_of_exclusive))
+        if (midi::is_real_time(byte) || (count == 0 && byte != midi::sysex_start))
             continue;
         if (mcc_ring_dropped() != 0 || !buffer || count >= capacity || count >= INT16_MAX) {
             kM_set_failure(kM_incomplete);
@@ -138,7 +137,7 @@ int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
         deadline = pc::now_us() + timeouts::sysex_byte_wait_us;
         if (reply_progress)
             reply_progress(count);
-        if (byte == end_of_exclusive) {
+        if (byte == midi::sysex_end) {
             if (length)
                 *length = static_cast<int16_t>(count);
             kM_set_failure(kM_none);

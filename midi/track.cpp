@@ -10,6 +10,8 @@
 #include "midi/sysex.h"
 #include "platform/pc.h"
 #include "platform/timeouts.h"
+#include "protocol/midi_bytes.h"
+#include "protocol/mpu401_bytes.h"
 #include "ui/kit.h"
 
 namespace {
@@ -22,7 +24,7 @@ uint16_t recflag = 0;
 uint16_t trkp = 0;  // playback position in ptrack
 uint16_t cmdl = 2;
 int window = 0;
-const uint16_t midi_dl[8] = {2, 2, 2, 2, 1, 1, 2, 0};
+const auto& midi_dl = midi::data_lengths;
 
 uint16_t beat_efw = 0;
 int beats = 1;
@@ -90,25 +92,25 @@ uint16_t mddl(uint16_t status) { return midi_dl[(status & 0x70) >> 4]; }
 void setupmcc()
 {
     mcc_reset();
-    mcc_command(0x8C);  // no measure-end marks in the recording
-    mcc_command(0xC4);  // 96 ticks a beat
-    mcc_command(0x8E);
-    mcc_command(0xE0);  // 66 beats a minute
-    mcc_put(0x42);
-    mcc_command(0x33);
-    mcc_command(0x89);
-    mcc_command(0x87);
-    mcc_command(0xEE);
+    mcc_command(mpu::measure_end_off);  // no measure-end marks in the recording
+    mcc_command(mpu::timebase_96);
+    mcc_command(mpu::conductor_off);
+    mcc_command(mpu::set_tempo);
+    mcc_put(66);
+    mcc_command(mpu::all_thru_off);
+    mcc_command(mpu::thru_on);
+    mcc_command(mpu::bender_on);
+    mcc_command(mpu::set_channels_1_8);  // every channel is recorded
     mcc_put(0xFF);
-    mcc_command(0xEF);
+    mcc_command(mpu::set_channels_9_16);
     mcc_put(0xFF);
-    mcc_command(0xE4);
-    mcc_put(0x18);
-    mcc_command(0xE6);
-    mcc_put(0x04);
-    mcc_command(0x84);
-    mcc_command(0xE7);  // a clock message every 4 ticks
-    mcc_put(0x10);
+    mcc_command(mpu::set_clocks_per_beat);  // the metronome's beat is a quarter note
+    mcc_put(24);
+    mcc_command(mpu::set_beats_per_measure);
+    mcc_put(4);
+    mcc_command(mpu::metronome_off);
+    mcc_command(mpu::set_clock_interval);  // a clock message every 4 ticks
+    mcc_put(16);
     mclk_init(4);
     set_slih(coproc_slih);
 }
@@ -129,19 +131,19 @@ void tdr()
     if (track_efw(0) == 0)
         return;
     if (trkp >= tracksize) {  // a track without its end mark still ends
-        mcc_put(0x00);
-        mcc_put(0xFC);
+        mcc_put(0);
+        mcc_put(mpu::data_end);
         return;
     }
     uint8_t timing = next_track_byte();
     mcc_put(timing);
-    if (timing == 0xF8)
+    if (timing == mpu::timing_overflow)
         return;
     uint8_t byte = next_track_byte();
     mcc_put(byte);
-    if (byte & 0x80) {
+    if (midi::is_status(byte)) {
         uint16_t n = mddl(byte);
-        if (byte < 0xF0)
+        if (byte < midi::sysex_start)
             cmdl = n;
         for (uint16_t i = 0; i < n; ++i)
             mcc_put(next_track_byte());
@@ -161,8 +163,8 @@ int kM_record(template_struct* tp)
     vPut(2, 2, v_normal, "Recording... press any key to stop.");
     start_beats();
     mclk_start();
-    mcc_command(0x22);
-    mcc_command(0x83);
+    mcc_command(mpu::start_record);
+    mcc_command(mpu::metronome_on);
     for (;;) {
         if (vKeyCheck())
             break;
@@ -173,9 +175,9 @@ int kM_record(template_struct* tp)
         }
     }
     vKeyFlush();
-    mcc_command(0x11);
+    mcc_command(mpu::stop_record);
     wait_feeding([] { return recordend_efw() != 0; }, false);
-    mcc_command(0x84);
+    mcc_command(mpu::metronome_off);
     mclk_stop();
     end_trq(trqx);
     recflag = 1;
@@ -203,11 +205,11 @@ int kM_playback(template_struct* tp)
     cmdl = 2;
     setupmcc();
     start_beats();
-    mcc_command(0xEC);  // only track 1 plays
+    mcc_command(mpu::set_active_tracks);  // only track 1 plays
     mcc_put(0x01);
-    mcc_command(0xB8);
+    mcc_command(mpu::clear_play_counters);
     mclk_start();
-    mcc_command(0x0A);
+    mcc_command(mpu::start_play);
 
     uint16_t eotflag = 0;
     while (!vKeyCheck() && eotflag == 0) {
@@ -221,7 +223,7 @@ int kM_playback(template_struct* tp)
     clock_efw();
     wait_feeding([] { return clock_efw() != 0; }, true);
     uint64_t deadline = pc::now_us() + timeouts::stop_wait_us;
-    while (!mcc_command(0x05) && pc::now_us() < deadline)
+    while (!mcc_command(mpu::stop_play) && pc::now_us() < deadline)
         tdr();
     wait_feeding([] { return clock_efw() != 0; }, true);
 
