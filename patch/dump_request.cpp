@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "patch/entry_bytes.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool ask(dump_req_struct& de)
     std::snprintf(number, sizeof number, "%d", de.dnum);
     char data[4];
     std::snprintf(data, sizeof data, "%.3s", number);
-    if (vPopGetStr(-1, -1, de.dp, data, 3) == 27)
+    if (vPopGetStr(-1, -1, de.dp, data, 3) == key::esc)
         return false;
     data[3] = '\0';
     de.dnum = static_cast<int16_t>(std::atoi(data));

@@ -9,6 +9,7 @@
 #include "screen/popup.h"
 #include "screen/screen.h"
 #include "screen/state.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 
 namespace screen {
@@ -36,10 +37,10 @@ void editfield(int fldnum, int key)
     int done = appendfield(fldnum, key);
     while (!done) {
         int next = vKeyRead();
-        if (next == 13) {
+        if (next == key::enter) {
             updatefield(fldnum);
             done = 1;
-        } else if (next == 27) {
+        } else if (next == key::esc) {
             done = 1;
         } else if (valid(fldnum, next, 0)) {
             done = appendfield(fldnum, next);
@@ -135,14 +136,16 @@ void kE_key_press(template_struct* tp, int c)
 {
     screen::template_ptr = tp;
     int key = static_cast<int8_t>(static_cast<uint8_t>(c & 0xFF));
+    int field = tp->current_field;
     switch (key) {
-    case -80: tp->current_field = static_cast<int16_t>(screen::downfld(tp->current_field)); break;
-    case -77:
-    case 9: tp->current_field = static_cast<int16_t>(screen::nextfld(tp->current_field)); break;
-    case -75:
-    case -15: tp->current_field = static_cast<int16_t>(screen::prevfld(tp->current_field)); break;
-    case -72: tp->current_field = static_cast<int16_t>(screen::upfld(tp->current_field)); break;
-    case -62: screen::popup(tp->current_field); break;
-    default: screen::editfield(tp->current_field, key); break;
+    case key::down: field = screen::downfld(field); break;
+    case key::right:
+    case key::tab: field = screen::nextfld(field); break;
+    case key::left:
+    case key::shift_tab: field = screen::prevfld(field); break;
+    case key::up: field = screen::upfld(field); break;
+    case key::f4: screen::popup(field); return;
+    default: screen::editfield(field, key); return;
     }
+    tp->current_field = static_cast<int16_t>(field);
 }

@@ -4,6 +4,7 @@
 #include "screen/popup.h"
 #include "screen/screen.h"
 #include "screen/state.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 
 namespace screen {
@@ -13,7 +14,7 @@ int16_t clicked_field = 0;
 int mouse_select(int fldnum)
 {
     clicked_field = static_cast<int16_t>(fldnum);
-    return -2;
+    return key::field_zone;
 }
 
 void clear_field_zones()
@@ -23,7 +24,7 @@ void clear_field_zones()
 
 }  // namespace screen
 
-// Zones outlive the template that made them and the key 254 can also be typed, so the
+// Zones outlive the template that made them and the field click key can also be typed, so the
 // recorded field is used only when it is a shown field of the present template.
 void kE_mouse_select(template_struct* tp)
 {

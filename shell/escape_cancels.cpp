@@ -1,6 +1,7 @@
 #include "shell/escape_cancels.h"
 
 #include "midi/midi.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 
 namespace {
@@ -13,7 +14,7 @@ int escape_pressed()
     int key = vKeyCheck();
     if (key == 0)
         return 0;
-    if (key != 27)
+    if (key != key::esc)
         return -1;
     vKeyRead();
     return 1;

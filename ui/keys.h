@@ -8,6 +8,8 @@ constexpr int tab = 9;
 constexpr int enter = 13;
 constexpr int esc = 27;
 constexpr int field_click = 254;
+// What a field zone's callback returns for a click; the kit queues it as field_click.
+constexpr int field_zone = -2;
 
 constexpr int shift_tab = -15;
 constexpr int f1 = -59, f2 = -60, f3 = -61, f4 = -62, f5 = -63;

@@ -8,6 +8,7 @@
 
 #include "ui/backend.h"
 #include "ui/headless.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 
@@ -43,7 +44,7 @@ void dispatch(const InputEvent& event) {
             ui::kit::zone_click(event.row, event.col);
         break;
     case InputEvent::right_click:
-        push(Input{27, false, 0, 0});
+        push(Input{key::esc, false, 0, 0});
         break;
     case InputEvent::none:
         break;

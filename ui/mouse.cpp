@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/backend.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 
@@ -36,13 +37,13 @@ bool inside(Rect r, int row, int col) {
     return row >= r.top && row <= r.bottom && col >= r.left && col <= r.right;
 }
 
-// The zone's callback says which key the click stands for; -2 is the field click, 254. A zone
+// The zone's callback says which key the click stands for; field_zone is the field click. A zone
 // without a callback stands for its own id; a result of 0 stands for no key.
 void zone_click(int row, int col) {
     for (auto z = zones.rbegin(); z != zones.rend(); ++z) {
         if (!inside(z->r, row, col)) continue;
         int code = z->callback != nullptr ? z->callback(z->id) : z->id;
-        queue_key(code == -2 ? 254 : code);
+        queue_key(code == key::field_zone ? key::field_click : code);
         return;
     }
 }

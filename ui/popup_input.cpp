@@ -15,7 +15,7 @@ namespace {
 // Widest field on the screen; longer texts scroll inside it.
 constexpr int max_field = v_cols - 6;
 
-bool printable(int k) { return (k >= 32 && k < 127) || (k >= 128 && k < 254); }
+bool printable(int k) { return (k >= 32 && k < 127) || (k >= 128 && k < key::field_click); }
 
 struct Entry {
     std::string text;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/backend.h"
+#include "ui/keys.h"
 #include "ui/kit.h"
 #include "ui/kit_internal.h"
 
@@ -11,7 +12,7 @@ int v_display_class = 1;
 int v_normal = 0x07;
 int v_real_row = 0;
 int v_real_col = 0;
-const int v_std_esc[] = {27, 0};
+const int v_std_esc[] = {key::esc, 0};
 
 namespace ui::kit {
 
@@ -161,4 +162,4 @@ void vResume() {
     show();
 }
 
-int vKeyNoEcho() { return backend != nullptr ? backend->key_no_echo() : 27; }
+int vKeyNoEcho() { return backend != nullptr ? backend->key_no_echo() : key::esc; }

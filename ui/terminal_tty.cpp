@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "ui/keys.h"
+
 namespace ui {
 
 namespace {
@@ -80,13 +82,13 @@ void install_terminal_restore() {
 
 int read_key_no_echo() {
     termios old{};
-    if (tcgetattr(STDIN_FILENO, &old) != 0) return 27;
+    if (tcgetattr(STDIN_FILENO, &old) != 0) return key::esc;
     termios raw = old;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    unsigned char first = 27;
+    unsigned char first = key::esc;
     ssize_t got = read(STDIN_FILENO, &first, 1);
     // An escape sequence arrives in one piece: take what follows at once.
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -94,7 +96,7 @@ int read_key_no_echo() {
     while (::poll(&p, 1, 20) > 0 && read(STDIN_FILENO, &rest, 1) == 1) {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    return got == 1 ? first : 27;
+    return got == 1 ? first : key::esc;
 }
 
 }  // namespace ui
