@@ -8,7 +8,7 @@
 #include "mcc/mcc.h"
 #include "mcc/mclk.h"
 #include "platform/pc.h"
-#include "tests/mcc/fake_card.h"
+#include "tests/support/fake_card.h"
 
 namespace {
 

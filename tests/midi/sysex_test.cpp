@@ -11,9 +11,9 @@
 #include "midi/midi.h"
 #include "midi/sysex.h"
 #include "platform/pc.h"
-#include "tests/mcc/fake_card.h"
 #include "tests/midi/double_on_card.h"
 #include "tests/support/case_names.h"
+#include "tests/support/fake_card.h"
 
 namespace {
 
