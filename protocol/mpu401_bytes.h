@@ -8,8 +8,8 @@
 namespace mpu {
 
 // Status port: a bit that is 0 means "yes".
-constexpr uint8_t status_no_byte = 0x80;  // DSR: no byte waits for the host
-constexpr uint8_t status_busy = 0x40;     // DRR: the card will not take a write
+constexpr uint8_t status_no_byte = 0x80;     // DSR: no byte waits for the host
+constexpr uint8_t status_busy = 0x40;        // DRR: the card will not take a write
 constexpr uint8_t status_other_bits = 0x3F;  // read as 1 always
 
 // Commands without a data byte.
@@ -70,10 +70,10 @@ constexpr uint8_t set_channels_9_16 = 0xEF;
 constexpr uint8_t last_timing = 0xEF;
 constexpr uint8_t track_request = 0xF0;  // plus the track, 0-7: the next event, please
 constexpr uint8_t last_track_request = 0xF7;
-constexpr uint8_t timing_overflow = 0xF8;  // 240 ticks with no event
-constexpr uint8_t measure_end = 0xF9;      // after a timing byte
+constexpr uint8_t timing_overflow = 0xF8;    // 240 ticks with no event
+constexpr uint8_t measure_end = 0xF9;        // after a timing byte
 constexpr uint8_t conductor_request = 0xF9;  // alone: the conductor's next event, please
-constexpr uint8_t data_end = 0xFC;         // after a timing byte: the track's end; alone: all ended
+constexpr uint8_t data_end = 0xFC;  // after a timing byte: the track's end; alone: all ended
 constexpr uint8_t clock_to_host = 0xFD;
 constexpr uint8_t acknowledge = 0xFE;
 constexpr uint8_t system_message = 0xFF;  // before a system message passed to the host
