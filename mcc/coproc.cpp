@@ -22,11 +22,12 @@ enum slih_state_t {
 };
 
 constexpr int capture_size = 16;
-// A full time code message: F0 7F <device> 01 01 hh mm ss ff F7.
+constexpr uint16_t low_room = 12;
+// A full time code message, behind the card's system message mark: F0 7F <device> 01 01 and
+// the hours, minutes, seconds and frames.
 constexpr uint8_t universal_real_time = 0x7F;
 constexpr uint8_t time_code_message = 0x01;
 constexpr uint8_t full_frame = 0x01;
-constexpr uint16_t low_room = 12;
 
 slih_state_t slih_state = state_message;
 uint8_t data_left = 0;
