@@ -74,19 +74,31 @@ function(kelvo_check_program target src)
 endfunction()
 
 # The include rule of tests/<area>, which links `uses` and may include besides the test support
-# headers, its own and those of the folders `headers`. Sets `runs_binary` when a file of it
-# names KELVO_BINARY, the built editor.
+# headers, its own and those of the folders `headers`. Sets `runs_binary` when a file of it, or
+# a test header it includes, names KELVO_BINARY, the built editor.
 function(kelvo_check_tests area uses headers runs_binary)
   kelvo_closure(allowed ${uses})
   list(APPEND allowed tests/support tests/${area} ${headers})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp
        ${CMAKE_SOURCE_DIR}/tests/${area}/*.h)
   kelvo_layer_rule(tests/${area} "${allowed}" "${files}")
-  set(runs FALSE)
+  set(read ${files})
   foreach(f ${files})
-    file(STRINGS ${f} mentions REGEX "KELVO_BINARY")
-    if(mentions)
-      set(runs TRUE)
+    kelvo_reach(reached ${CMAKE_SOURCE_DIR} ${f})
+    foreach(path ${reached})
+      if(path MATCHES "^tests/")
+        list(APPEND read ${CMAKE_SOURCE_DIR}/${path})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES read)
+  set(runs FALSE)
+  foreach(f ${read})
+    if(EXISTS ${f})
+      file(STRINGS ${f} mentions REGEX "KELVO_BINARY")
+      if(mentions)
+        set(runs TRUE)
+      endif()
     endif()
   endforeach()
   set(${runs_binary} ${runs} PARENT_SCOPE)

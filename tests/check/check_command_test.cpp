@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_run.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_run.h"
 #include "tests/support/case_names.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/shipped_templates.h"
 
 namespace {

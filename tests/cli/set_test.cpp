@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_run.h"
 #include "tests/support/case_names.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/dx7_voice.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"

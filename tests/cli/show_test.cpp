@@ -10,8 +10,8 @@
 
 #include "platform/cp437.h"
 #include "shell/kelvo.h"
-#include "tests/cli/cli_run.h"
 #include "tests/support/case_names.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/dx7_voice.h"
 #include "tests/support/example_patch.h"
 #include "tests/support/shipped_templates.h"
