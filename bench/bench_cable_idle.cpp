@@ -107,7 +107,8 @@ struct Planned {
 
         int64_t next = std::min(next_noise, plan.empty() ? next_noise : plan.front().t_ns);
         int64_t wait = std::max<int64_t>(0, next - bench::monotonic_ns());
-        timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
+        timespec ts{static_cast<time_t>(wait / 1'000'000'000),
+                    static_cast<long>(wait % 1'000'000'000)};
         pollfd m{master, POLLIN, 0};
         if (ppoll(&m, 1, &ts, nullptr) <= 0)
             continue;
@@ -168,7 +169,8 @@ double process_cpu_seconds(pid_t pid)
     // Fields from the state on: utime is the 12th, stime the 13th.
     if (fields.size() < 13)
         return -1;
-    double ticks = std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
+    double ticks =
+        std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
@@ -313,7 +315,8 @@ void receives(Noise noise, int count)
         int64_t first = far.shared->requests.load() > static_cast<uint32_t>(k)
                             ? far.shared->request_start_ns[k]
                             : epoch + static_cast<int64_t>(w0) * 1000;
-        times_ms.push_back(static_cast<double>(epoch + static_cast<int64_t>(w1) * 1000 - first) / 1e6);
+        times_ms.push_back(static_cast<double>(epoch + static_cast<int64_t>(w1) * 1000 - first) /
+                           1e6);
     }
     pc::detach(&card);
     port.reset();
@@ -329,9 +332,10 @@ void receives(Noise noise, int count)
                 noise == Noise::sensing ? "during active sensing every 300 ms"
                                         : "during a note stream at 3125 bytes a second",
                 times_ms.size());
-    std::printf("  from the request's first byte: median %.1f ms, worst %.1f ms; limit %.1f ms "
-                "(wire %.1f, settle %.1f, closing reset %.1f)\n",
-                bench::percentile(times_ms, 0.5), worst, limit, wire_ms, settle_ms, reset_ms);
+    std::printf(
+        "  from the request's first byte: median %.1f ms, worst %.1f ms; limit %.1f ms "
+        "(wire %.1f, settle %.1f, closing reset %.1f)\n",
+        bench::percentile(times_ms, 0.5), worst, limit, wire_ms, settle_ms, reset_ms);
     std::printf("  %d not received whole; CPU %.2f %% of a core\n", failures,
                 wall > 0 ? 100.0 * cpu / wall : 0.0);
     std::printf("  goal (all whole, within the limit): %s\n",

@@ -246,20 +246,19 @@ int main(int argc, char** argv)
     }
     double ratio = bench::p99_ratio(played, against_reference);
     double share = 100.0 * cpu / wall;
-    std::printf("card playing to a pseudo-terminal, real clock: tempo %d, timebase %d, a tick %.3f ms, "
-                "an event every %d ticks\n",
-                tempo, timebase, tick_us / 1e3, step_ticks);
+    std::printf(
+        "card playing to a pseudo-terminal, real clock: tempo %d, timebase %d, a tick %.3f ms, "
+        "an event every %d ticks\n",
+        tempo, timebase, tick_us / 1e3, step_ticks);
     std::printf("  %-38s %10.2f s\n", "wall time", wall);
     std::printf("  %-38s %10.4f s  (%.3f %% of a core)\n", "CPU time", cpu, share);
     std::printf("  %-38s %10d  (%d not as sent)\n", "events at the far end", k, wrong);
-    std::printf("  %-38s %10u  (%zu not as sent)\n", "the reference player's",
-                reference.count(), reference_wrong);
-    bench::print_against_reference("error against the tick grid (us)", played,
-                                   against_reference);
+    std::printf("  %-38s %10u  (%zu not as sent)\n", "the reference player's", reference.count(),
+                reference_wrong);
+    bench::print_against_reference("error against the tick grid (us)", played, against_reference);
     std::printf("  of the program's, median / p99 / max of each byte:\n");
     std::printf("  %-38s %6.0f / %.0f / %.0f us\n", "handed to the terminal after wire time",
-                percentile(late_us, 0.5), percentile(late_us, 0.99),
-                percentile(late_us, 1.0));
+                percentile(late_us, 0.5), percentile(late_us, 0.99), percentile(late_us, 1.0));
     std::printf("  %-38s %6.0f / %.0f / %.0f us\n", "through the terminal to the far end",
                 percentile(terminal_us, 0.5), percentile(terminal_us, 0.99),
                 percentile(terminal_us, 1.0));

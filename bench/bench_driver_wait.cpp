@@ -105,8 +105,8 @@ int main(int argc, char** argv)
     int unanswered = 0;
     for (int r = 0; r < rounds; ++r) {
         measure(whole, [&] {
-            int got = dump_req(default_card_port, request, sizeof request, reply, sizeof reply,
-                               &length);
+            int got =
+                dump_req(default_card_port, request, sizeof request, reply, sizeof reply, &length);
             unanswered += !got && kM_last_failure() == kM_no_answer;
         });
     }
@@ -143,12 +143,13 @@ int main(int argc, char** argv)
     row("  request and settle wait", settle);
     row("  waiting for a reply byte", reply_wait);
     row("  closing resets", closing);
-    std::printf("  %d of %d whole requests failed as unanswered; the far end heard %u requests "
-                "(%u bytes)\n",
-                unanswered, rounds, count->requests.load(), count->bytes.load());
+    std::printf(
+        "  %d of %d whole requests failed as unanswered; the far end heard %u requests "
+        "(%u bytes)\n",
+        unanswered, rounds, count->requests.load(), count->bytes.load());
     std::printf("  goal (under 1 %% of a core): %s\n",
                 whole.share() < 1.0 && parts.share() < 1.0 && unanswered == rounds ? "met"
-                                                                                  : "NOT met");
+                                                                                   : "NOT met");
     pc::reset();
     return 0;
 }

@@ -276,8 +276,8 @@ inline void print_against_reference(const char* what, const Spread& program,
     row("median", 0.5);
     row("p99", 0.99);
     row("max", 1.0);
-    std::printf("    %-42s %+9.0f %+9.0f\n", "earliest (negative: before its time)",
-                program.lowest, reference.lowest);
+    std::printf("    %-42s %+9.0f %+9.0f\n", "earliest (negative: before its time)", program.lowest,
+                reference.lowest);
     auto off = [](const Spread& s) {
         return static_cast<size_t>(std::count_if(s.magnitude.begin(), s.magnitude.end(),
                                                  [](double e) { return e >= 500.0; }));

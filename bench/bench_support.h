@@ -105,8 +105,8 @@ bool start_far_end(FarEnd<Shared>& far, Run run)
         return false;
     }
     far.slave_path = ptsname(master);
-    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     int go[2];
     if (memory == MAP_FAILED || pipe2(go, O_CLOEXEC) != 0) {
         std::perror("peer set-up");

@@ -27,8 +27,10 @@ static std::string generated_template(int n)
         lit += std::to_string(row) + "," + std::to_string(col) + ",\"Parameter " + k + "\"\n";
         fld += k + "," + std::to_string(row) + "," + std::to_string(col + 12) + ",D,3," + k +
                ",0,0,127\n";
-        fld += "@VALID 5,40,0,0,\"Off\",1,\"Low\",2,\"Middle\",3,\"High\"-\n"
-               "4,\"Higher\",5,\"Highest\",6,\"Extreme\",7,\"Maximum " + k + "\"\n";
+        fld +=
+            "@VALID 5,40,0,0,\"Off\",1,\"Low\",2,\"Middle\",3,\"High\"-\n"
+            "4,\"Higher\",5,\"Highest\",6,\"Extreme\",7,\"Maximum " +
+            k + "\"\n";
         msg += k + ",\"Help text of parameter " + k + ", 0 to 127\"\n";
         rec += std::to_string(i) + ",HX,1," + k + "\n";
         if (i % 8 == 0)

@@ -55,8 +55,8 @@ struct Change {
 
 int position_bytes(int row, int col)
 {
-    return static_cast<int>(("\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) +
-                             "H").size());
+    return static_cast<int>(
+        ("\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H").size());
 }
 
 // The real backend, with every show measured against the show before it.
@@ -369,9 +369,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("TERM=%s; budget = 2 x changed cells + cursor moves (each as its absolute "
-                "position sequence)\n\n",
-                term);
+    std::printf(
+        "TERM=%s; budget = 2 x changed cells + cursor moves (each as its absolute "
+        "position sequence)\n\n",
+        term);
     std::printf("%-28s %6s %7s %7s %7s %7s %7s\n", "key", "shows", "bytes", "cells", "moves",
                 "budget", "ratio");
     bool met = true;

@@ -348,9 +348,9 @@ int main(int argc, char** argv)
         for (uint32_t s = s0; s < s1 && k < recorded.size(); ++s, ++k) {
             const Sent& sent = peer->sends[s];
             for (int b = 0; b < sent.length; ++b)
-                taken_us = b == 0 ? std::max(static_cast<double>(sent.t_ns) / 1e3,
-                                             taken_us + byte_us)
-                                  : taken_us + byte_us;
+                taken_us = b == 0
+                               ? std::max(static_cast<double>(sent.t_ns) / 1e3, taken_us + byte_us)
+                               : taken_us + byte_us;
             const Message& r = recorded[k];
             if (!std::equal(r.bytes.begin(), r.bytes.end(), sent.bytes) ||
                 r.bytes.size() != sent.length)
@@ -383,15 +383,15 @@ int main(int argc, char** argv)
         reference_played = reference_played && reference.wait_played();
         reference.errors(c_from, c_to, peer->reference_arrivals,
                          peer->reference_arrived.load(std::memory_order_acquire), reference_byte,
-                         against_reference, reference_woke, reference_terminal,
-                         reference_wrong);
+                         against_reference, reference_woke, reference_terminal, reference_wrong);
         for (double late : planned.handed_late_us)
             handed_late.add(late);
 
         double unused = 0;
         std::vector<Message> heard = arrived_messages(peer->arrivals, a1, a2, unused);
-        std::vector<Message> meant = arrived_messages(
-            planned.bytes.data(), 0, static_cast<uint32_t>(planned.bytes.size()), unused);
+        std::vector<Message> meant =
+            arrived_messages(planned.bytes.data(), 0, static_cast<uint32_t>(planned.bytes.size()),
+                             unused);
         played_count += heard.size();
         if (!recorded_ok || !played_ok || !started || !reference_played ||
             heard.size() != recorded.size() || meant.size() != recorded.size() ||
@@ -421,24 +421,24 @@ int main(int argc, char** argv)
     const double record_share = record_wall > 0 ? 100.0 * record_cpu / record_wall : 0;
     const double play_share = play_wall > 0 ? 100.0 * play_cpu / play_wall : 0;
     const double ratio = bench::p99_ratio(played, against_reference);
-    const bool within_tick = !quantised.magnitude.empty() &&
-                             percentile(quantised.magnitude, 1.0) <= tick_us;
+    const bool within_tick =
+        !quantised.magnitude.empty() && percentile(quantised.magnitude, 1.0) <= tick_us;
     const bool met = record_share < 1.0 && play_share < 1.0 &&
-                     ratio <= bench::reference_ratio_goal && failed_rounds == 0 &&
-                     unlike == 0 && reference_wrong == 0;
+                     ratio <= bench::reference_ratio_goal && failed_rounds == 0 && unlike == 0 &&
+                     reference_wrong == 0;
     auto spread = [](const char* what, const bench::Spread& s) {
         std::printf("  %-44s %7.0f %7.0f %7.0f   %+.0f .. %+.0f\n", what,
                     percentile(s.magnitude, 0.5), percentile(s.magnitude, 0.99),
                     percentile(s.magnitude, 1.0), s.lowest, s.highest);
     };
-    std::printf("record and play back through a pseudo-terminal, real clock, %d rounds; "
-                "a tick is %.3f ms\n",
-                rounds, tick_us / 1e3);
+    std::printf(
+        "record and play back through a pseudo-terminal, real clock, %d rounds; "
+        "a tick is %.3f ms\n",
+        rounds, tick_us / 1e3);
     std::printf("  %-44s %9s %9s %10s\n", "", "wall", "CPU", "of a core");
     std::printf("  %-44s %7.2f s %7.4f s %8.3f %%\n", "recording", record_wall, record_cpu,
                 record_share);
-    std::printf("  %-44s %7.2f s %7.4f s %8.3f %%\n", "playing", play_wall, play_cpu,
-                play_share);
+    std::printf("  %-44s %7.2f s %7.4f s %8.3f %%\n", "playing", play_wall, play_cpu, play_share);
     bench::print_against_reference("played events against the grid (us)", played,
                                    against_reference);
     std::printf("  %-44s %7s %7s %7s   %s (us)\n", "", "median", "p99", "max", "signed range");
@@ -447,8 +447,9 @@ int main(int argc, char** argv)
     spread("the reference's, woken after its due time", reference_woke);
     spread("  then through the terminal to the far end", reference_terminal);
     spread("recorded ticks against the far end's sending", quantised);
-    std::printf("  messages: %zu recorded, %zu played back, %zu not as sent; %d rounds incomplete\n",
-                recorded_count, played_count, unlike, failed_rounds);
+    std::printf(
+        "  messages: %zu recorded, %zu played back, %zu not as sent; %d rounds incomplete\n",
+        recorded_count, played_count, unlike, failed_rounds);
     std::printf("  the reference's messages: %u, %zu not as sent\n", reference.count(),
                 reference_wrong);
     std::printf("  recording within one tick of the sending: %s\n", within_tick ? "yes" : "no");

@@ -206,13 +206,22 @@ void Mpu401::command(uint8_t cmd)
         clock_to_host_ = false;
         stop_clock_if_idle();
         break;
-    case mpu::metronome_on: metronome_ = true; metronome_accents_ = false; break;
+    case mpu::metronome_on:
+        metronome_ = true;
+        metronome_accents_ = false;
+        break;
     case mpu::metronome_off: metronome_ = false; break;
-    case mpu::metronome_accented: metronome_ = true; metronome_accents_ = true; break;
+    case mpu::metronome_accented:
+        metronome_ = true;
+        metronome_accents_ = true;
+        break;
     case mpu::bender_off: bender_ = false; break;
     case mpu::bender_on: bender_ = true; break;
     case mpu::thru_off: thru_ = false; break;
-    case mpu::thru_on: thru_ = true; all_thru_off_ = false; break;
+    case mpu::thru_on:
+        thru_ = true;
+        all_thru_off_ = false;
+        break;
     case mpu::measure_end_off: measure_end_ = false; break;
     case mpu::measure_end_on: measure_end_ = true; break;
     case mpu::conductor_off: conductor_ = false; break;
@@ -227,7 +236,10 @@ void Mpu401::command(uint8_t cmd)
         break;
     case mpu::request_version: to_host(version); break;
     case mpu::request_revision: to_host(revision); break;
-    case mpu::reset_relative_tempo: relative_tempo_ = 0x40; tempo_changed(); break;
+    case mpu::reset_relative_tempo:
+        relative_tempo_ = 0x40;
+        tempo_changed();
+        break;
     case mpu::clear_play_counters:
         for (int k = 0; k < 8; ++k) {
             tracks_[k] = Track{};
@@ -236,7 +248,10 @@ void Mpu401::command(uint8_t cmd)
         play_tick_ = 0;
         break;
     case mpu::clear_play_map: end_sounding_notes(); break;
-    case mpu::clear_record_counter: record_tick_ = 0; record_mark_ = 0; break;
+    case mpu::clear_record_counter:
+        record_tick_ = 0;
+        record_mark_ = 0;
+        break;
     default: break;  // acknowledged and otherwise of no effect here
     }
 }

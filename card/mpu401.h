@@ -11,8 +11,8 @@
 #include "platform/pc.h"
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 namespace card {
@@ -41,9 +41,9 @@ public:
     using Settings = Mpu401Settings;
     using Mode = Mpu401Mode;
 
-    static constexpr uint64_t byte_us = 320;        // one MIDI byte on the wire
-    static constexpr uint64_t write_busy_us = 10;   // taking a byte from the host
-    static constexpr uint64_t reset_busy_us = 2000; // a reset
+    static constexpr uint64_t byte_us = 320;         // one MIDI byte on the wire
+    static constexpr uint64_t write_busy_us = 10;    // taking a byte from the host
+    static constexpr uint64_t reset_busy_us = 2000;  // a reset
     static constexpr uint8_t version = 0x15;
     static constexpr uint8_t revision = 0x01;
 
@@ -181,7 +181,7 @@ private:
     bool clock_running_ = false;
     uint64_t next_tick_us_ = 0;
     uint64_t tick_rem_ = 0;
-    int clock_phase_ = 0;       // quarter ticks since the last clock-to-host message
+    int clock_phase_ = 0;  // quarter ticks since the last clock-to-host message
     uint32_t metro_tick_ = 0;
 
     // Playing.

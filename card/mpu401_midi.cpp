@@ -165,7 +165,7 @@ void Mpu401::midi_in(uint8_t b)
         return;
     }
     if (in_status_ == 0)
-        return;  // a data byte with no status to belong to
+        return;          // a data byte with no status to belong to
     if (in_len_ == 0) {  // running status
         in_msg_[0] = in_status_;
         in_len_ = 1;

@@ -72,8 +72,8 @@ void Mpu401::click()
     uint32_t beat = beat_ticks();
     if (metro_tick_ % beat != 0)
         return;
-    bool accented = metronome_accents_ &&
-                    (metro_tick_ / beat) % static_cast<uint32_t>(beats_per_measure_) == 0;
+    bool accented =
+        metronome_accents_ && (metro_tick_ / beat) % static_cast<uint32_t>(beats_per_measure_) == 0;
     ++clicks_;
     if (accented)
         ++accented_clicks_;
@@ -82,7 +82,7 @@ void Mpu401::click()
         constexpr uint8_t drums = 9;
         constexpr uint8_t side_stick = 0x25;
         uint8_t velocity = accented ? 0x7F : 0x50;
-        uint8_t note[6] = {midi::note_on | drums, side_stick, velocity,
+        uint8_t note[6] = {midi::note_on | drums,  side_stick, velocity,
                            midi::note_off | drums, side_stick, 0x40};
         send_out(note, 6);
     }

@@ -86,8 +86,7 @@ void check_one(const char* name, tally& count)
     template_module::free_template(t);
     for (const check::finding& f : found.sorted()) {
         const bool error = f.level == check::severity::error;
-        std::printf("%s:%d: %s: %s\n", name, f.line, error ? "error" : "warning",
-                    f.text.c_str());
+        std::printf("%s:%d: %s: %s\n", name, f.line, error ? "error" : "warning", f.text.c_str());
         (error ? count.errors : count.warnings)++;
     }
 }

@@ -42,11 +42,13 @@ int entry_bytes(const dump_req_struct& e, int line, findings& out)
         if (e.dl == 1 || e.dl == 2)
             return e.dl;
         out.error(line, say("an %.2s entry is 1 or 2 bytes long, not %d: the answer is asked "
-                            "for and written nowhere", e.dt, e.dl));
+                            "for and written nowhere",
+                            e.dt, e.dl));
         return 0;
     }
     out.error(line, say("type '%.2s' is none of CO, CS, HX and HR: the answer is asked for and "
-                        "written nowhere", e.dt));
+                        "written nowhere",
+                        e.dt));
     return 0;
 }
 
@@ -58,12 +60,14 @@ void check_checksum(const template_struct& t, const item_lines& lines, int d,
     const int first = e.dd2, last = e.dd3, n = t.dump_req_lng;
     if (first > last) {
         out.warning(line, say("the checksum range %d..%d is empty: the byte is its constant "
-                              "alone", first, last));
+                              "alone",
+                              first, last));
         return;
     }
     if (first < 0 || last >= n) {
         out.error(line, say("the checksum range %d..%d lies outside the %d-byte request: the "
-                            "checksum is not written", first, last, n));
+                            "checksum is not written",
+                            first, last, n));
         return;
     }
     // The frame's status bytes are no data: 0xF0 would count as -16.
@@ -71,8 +75,8 @@ void check_checksum(const template_struct& t, const item_lines& lines, int d,
         out.warning(line, say("the checksum range %d..%d holds the request's %s byte", first, last,
                               first == 0 ? "first" : "last"));
     if (e.dof >= first && e.dof <= last)
-        out.error(line, say("the checksum range %d..%d holds the checksum's own byte %d",
-                            first, last, e.dof));
+        out.error(line, say("the checksum range %d..%d holds the checksum's own byte %d", first,
+                            last, e.dof));
     for (int off = first; off <= last; off++) {
         const int w = writer[static_cast<size_t>(off)];
         if (w > d) {
@@ -84,8 +88,8 @@ void check_checksum(const template_struct& t, const item_lines& lines, int d,
     }
 }
 
-void check_frame(const template_struct& t, const item_lines& lines,
-                 const std::vector<int>& writer, findings& out)
+void check_frame(const template_struct& t, const item_lines& lines, const std::vector<int>& writer,
+                 findings& out)
 {
     const int n = t.dump_req_lng;
     struct end {
@@ -99,8 +103,7 @@ void check_frame(const template_struct& t, const item_lines& lines,
         const dump_req_struct* e = w > 0 ? &t.dsa[w] : nullptr;
         if (e != nullptr && code_is(e->dt, "CO") && (e->dnum & 0xFF) == x.byte)
             continue;
-        const int line = e != nullptr ? item_lines::of(lines.dump_request, w)
-                                      : request_line(lines);
+        const int line = e != nullptr ? item_lines::of(lines.dump_request, w) : request_line(lines);
         out.error(line, say("the request does not %s 0x%02X: byte %d needs a CO entry of %d",
                             x.what, x.byte, x.offset, x.byte));
     }
@@ -118,11 +121,12 @@ void check_unwritten(const template_struct& t, const item_lines& lines,
         while (end + 1 < n && writer[static_cast<size_t>(end + 1)] == 0)
             end++;
         if (end == off)
-            out.error(request_line(lines), say("byte %d of the request is written by no entry",
-                                               off));
+            out.error(request_line(lines),
+                      say("byte %d of the request is written by no entry", off));
         else
             out.error(request_line(lines), say("bytes %d..%d of the request are written by no "
-                                               "entry", off, end));
+                                               "entry",
+                                               off, end));
         off = end;
     }
 }
@@ -134,8 +138,9 @@ void check_dump_request(const template_struct& t, const item_lines& lines, findi
     const int n = t.dump_req_lng;
     if (n <= 0) {
         if (t.dcnt > 0)
-            out.error(request_line(lines), "the request has no @LENGTH: it has no bytes, and "
-                                           "its entries are never sent");
+            out.error(request_line(lines),
+                      "the request has no @LENGTH: it has no bytes, and "
+                      "its entries are never sent");
         return;
     }
     std::vector<int> writer(static_cast<size_t>(n), 0);
@@ -143,8 +148,9 @@ void check_dump_request(const template_struct& t, const item_lines& lines, findi
         const dump_req_struct& e = t.dsa[d];
         const int line = item_lines::of(lines.dump_request, d);
         if (blank_line(lines, d)) {
-            out.error(line, "blank line: the loader makes it an entry that asks the user an "
-                            "untitled question");
+            out.error(line,
+                      "blank line: the loader makes it an entry that asks the user an "
+                      "untitled question");
             continue;
         }
         const int bytes = entry_bytes(e, line, out);
@@ -152,7 +158,8 @@ void check_dump_request(const template_struct& t, const item_lines& lines, findi
             continue;
         if (e.dof < 0 || e.dof + bytes > n) {
             out.error(line, say("bytes %d..%d lie outside the %d-byte request: the entry is "
-                                "skipped", e.dof, e.dof + bytes - 1, n));
+                                "skipped",
+                                e.dof, e.dof + bytes - 1, n));
             continue;
         }
         bool told = false;

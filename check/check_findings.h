@@ -32,14 +32,14 @@ private:
 // position in its array (fields and messages by their numbers).
 struct item_lines {
     std::vector<int> literal, field, message, record, dump_request;
-    std::vector<int> valid;           // the @VALID line of each field
-    std::vector<int> range;           // the @RANGE line of each field
-    int section[7] = {};              // the first keyword line of each section
-    int file = 0;                     // the last .FILE line, and the length it gives
+    std::vector<int> valid;  // the @VALID line of each field
+    std::vector<int> range;  // the @RANGE line of each field
+    int section[7] = {};     // the first keyword line of each section
+    int file = 0;            // the last .FILE line, and the length it gives
     int file_length = 0;
-    int record_length = 0;            // the last @LENGTH of .RECORD, and its length
+    int record_length = 0;  // the last @LENGTH of .RECORD, and its length
     int record_length_value = 0;
-    int dump_request_length = 0;      // the last @LENGTH of .DUMPREQ
+    int dump_request_length = 0;                 // the last @LENGTH of .DUMPREQ
     std::vector<std::string> dump_request_text;  // each dump request entry's line as read
 
     // The line of a vector's item, 0 when there is none.

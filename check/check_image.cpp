@@ -19,8 +19,7 @@ bool code_is(const char (&code)[3], const char* name)
 
 bool value_entry(const record_field_struct& e)
 {
-    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "HX") ||
-           code_is(e.rt, "HR");
+    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "HX") || code_is(e.rt, "HR");
 }
 
 const screen_field_struct* field_of(const template_struct& t, int number)
@@ -76,16 +75,18 @@ void check_value_entry(const template_struct& t, const record_field_struct& e, i
     const screen_field_struct& f = *field_of(t, e.rd1);
     if (f.fr == 0 && f.ft == 0) {
         out.error(line, say("field %d is not defined by any field line: its value cannot be "
-                            "seen or changed", e.rd1));
+                            "seen or changed",
+                            e.rd1));
         return;
     }
     const bool text_entry = e.rt[0] == 'A';
     if (text_entry && f.ft != 'A')
         out.warning(line, say("an %.2s entry moves the text of a text field, and field %d is "
-                              "of type %c", e.rt, e.rd1, f.ft));
+                              "of type %c",
+                              e.rt, e.rd1, f.ft));
     if (!text_entry && f.ft == 'A')
-        out.warning(line, say("an %.2s entry moves a number, and field %d is a text field",
-                              e.rt, e.rd1));
+        out.warning(line,
+                    say("an %.2s entry moves a number, and field %d is a text field", e.rt, e.rd1));
     if (text_entry && f.fl == 0)
         out.warning(line, say("field %d has no length: the entry writes no byte", e.rd1));
 }
@@ -106,20 +107,22 @@ struct image_map {
     std::vector<std::array<int, 8>> bit_of;  // the entry that writes each bit, 0 for none
 };
 
-void check_checksum(const template_struct& t, const item_lines& lines, int r,
-                    const image_map& map, findings& out)
+void check_checksum(const template_struct& t, const item_lines& lines, int r, const image_map& map,
+                    findings& out)
 {
     const record_field_struct& e = t.rsa[r];
     const int line = item_lines::of(lines.record, r);
     const int first = e.rd2, last = e.rd3, n = t.patch_lng;
     if (first > last) {
         out.warning(line, say("the checksum range %d..%d is empty: the byte is its constant "
-                              "alone", first, last));
+                              "alone",
+                              first, last));
         return;
     }
     if (first < 0 || last >= n) {
         out.error(line, say("the checksum range %d..%d lies outside the %d-byte image: the "
-                            "checksum is not written", first, last, n));
+                            "checksum is not written",
+                            first, last, n));
         return;
     }
     // The frame's status bytes are no data: 0xF0 would count as -16.
@@ -127,8 +130,8 @@ void check_checksum(const template_struct& t, const item_lines& lines, int r,
         out.warning(line, say("the checksum range %d..%d holds the image's %s byte", first, last,
                               first == 0 ? "first" : "last"));
     if (e.ro >= first && e.ro <= last)
-        out.error(line, say("the checksum range %d..%d holds the checksum's own byte %d",
-                            first, last, e.ro));
+        out.error(line, say("the checksum range %d..%d holds the checksum's own byte %d", first,
+                            last, e.ro));
     for (int off = first; off <= last; off++) {
         const int w = map.writer[static_cast<size_t>(off)];
         if (w > r) {
@@ -156,27 +159,28 @@ void check_frame(const template_struct& t, const item_lines& lines, const image_
         if (e != nullptr && code_is(e->rt, "CO") && (e->rd1 & 0xFF) == x.byte)
             continue;
         const int line = e != nullptr ? item_lines::of(lines.record, w) : image_line(lines);
-        out.error(line, say("the image does not %s 0x%02X: byte %d needs a CO entry of %d",
-                            x.what, x.byte, x.offset, x.byte));
+        out.error(line, say("the image does not %s 0x%02X: byte %d needs a CO entry of %d", x.what,
+                            x.byte, x.offset, x.byte));
     }
 }
 
 void check_lengths(const template_struct& t, const item_lines& lines, findings& out)
 {
     if (lines.file == 0 && t.patch_lng > 0)
-        out.warning(image_line(lines), "no .FILE line: patch files keep the extension of the "
-                                       "template loaded before");
+        out.warning(image_line(lines),
+                    "no .FILE line: patch files keep the extension of the "
+                    "template loaded before");
     if (lines.file == 0 || lines.record_length == 0 ||
         lines.file_length == lines.record_length_value)
         return;
     const int later = lines.file > lines.record_length ? lines.file : lines.record_length;
     out.error(later, say(".FILE (line %d) gives %d bytes and @LENGTH (line %d) %d: the patch "
-                         "is read and written as %d bytes", lines.file, lines.file_length,
-                         lines.record_length, lines.record_length_value, t.patch_lng));
+                         "is read and written as %d bytes",
+                         lines.file, lines.file_length, lines.record_length,
+                         lines.record_length_value, t.patch_lng));
 }
 
-void check_fields_have_entries(const template_struct& t, const item_lines& lines,
-                               findings& out)
+void check_fields_have_entries(const template_struct& t, const item_lines& lines, findings& out)
 {
     std::vector<bool> fed(static_cast<size_t>(t.fcnt) + 1, false);
     for (int r = 1; r <= t.rcnt; r++)
@@ -186,7 +190,8 @@ void check_fields_have_entries(const template_struct& t, const item_lines& lines
         if (t.fsa[x].fr != 0 && !fed[static_cast<size_t>(x)])
             out.warning(item_lines::of(lines.field, x),
                         say("field %d has no layout entry: its value is neither read from "
-                            "nor written to the patch", x));
+                            "nor written to the patch",
+                            x));
 }
 
 }  // namespace
@@ -197,8 +202,9 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
     check_fields_have_entries(t, lines, out);
     const int n = t.patch_lng;
     if (n <= 0) {
-        out.error(image_line(lines), "the patch has no length: give it in .FILE and with "
-                                     "@LENGTH in .RECORD");
+        out.error(image_line(lines),
+                  "the patch has no length: give it in .FILE and with "
+                  "@LENGTH in .RECORD");
         return;
     }
     image_map map;
@@ -219,7 +225,8 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
         const int bytes = entry_bytes(t, e);
         if (e.ro + bytes > n) {
             out.error(line, say("bytes %d..%d lie outside the %d-byte image: the entry is "
-                                "skipped", e.ro, e.ro + bytes - 1, n));
+                                "skipped",
+                                e.ro, e.ro + bytes - 1, n));
             continue;
         }
         bool told = false;
@@ -230,9 +237,9 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
                 if ((bits & (1u << b)) == 0)
                     continue;
                 if (bit_of[static_cast<size_t>(b)] != 0 && !told) {
-                    out.error(line, say("byte %d is also written by the entry at line %d", off,
-                                        item_lines::of(lines.record,
-                                                       bit_of[static_cast<size_t>(b)])));
+                    out.error(line,
+                              say("byte %d is also written by the entry at line %d", off,
+                                  item_lines::of(lines.record, bit_of[static_cast<size_t>(b)])));
                     told = true;
                 }
                 bit_of[static_cast<size_t>(b)] = r;

@@ -95,11 +95,11 @@ void outside_section(line_notes& n, const template_notice& notice)
     if (blank(notice.text))
         n.out->warning(notice.line, "blank line: ignored (a comment line begins with ';')");
     else if (n.closed_by == 0)
-        n.out->warning(notice.line, "text before the first section keyword is ignored (a "
-                                    "comment line begins with ';' or a blank)");
+        n.out->warning(notice.line,
+                       "text before the first section keyword is ignored (a "
+                       "comment line begins with ';' or a blank)");
     else
-        n.out->error(notice.line, say("ignored: no section is open since line %d",
-                                      n.closed_by));
+        n.out->error(notice.line, say("ignored: no section is open since line %d", n.closed_by));
 }
 
 void no_match(line_notes& n, const template_notice& notice)
@@ -113,16 +113,15 @@ void no_match(line_notes& n, const template_notice& notice)
         return;
     }
     const char* form = n.section >= 1 && n.section <= 5 ? forms[n.section] : "";
-    n.out->error(notice.line, say("ignored: %s, with nothing between an item and its comma",
-                                  form));
+    n.out->error(notice.line, say("ignored: %s, with nothing between an item and its comma", form));
 }
 
 void number_outside(line_notes& n, const template_notice& notice)
 {
     if (n.section == 2)
         n.rejected_field = notice.line;
-    n.out->error(notice.line, say("ignored: a %s number is 1 to 32767",
-                                  n.section == 2 ? "field" : "message"));
+    n.out->error(notice.line,
+                 say("ignored: a %s number is 1 to 32767", n.section == 2 ? "field" : "message"));
 }
 
 void stored_field(line_notes& n, const template_notice& notice)
@@ -142,7 +141,8 @@ void stored_message(line_notes& n, const template_notice& notice)
     const int earlier = item_lines::of(n.lines->message, notice.index);
     if (earlier != 0)
         n.out->warning(notice.line, say("message %d is given again: this line replaces line "
-                                        "%d", notice.index, earlier));
+                                        "%d",
+                                        notice.index, earlier));
     put(n.lines->message, notice.index, notice.line);
 }
 
@@ -152,14 +152,13 @@ void field_directive(line_notes& n, const template_notice& notice, std::vector<i
                      const char* name)
 {
     if (notice.index == 0) {
-        n.out->error(notice.line, say("%s before the first field line applies to no field",
-                                      name));
+        n.out->error(notice.line, say("%s before the first field line applies to no field", name));
         return;
     }
     if (n.rejected_field != 0)
         n.out->error(notice.line, say("%s applies to field %d of line %d, because the field "
-                                      "line %d is ignored", name, n.last_field,
-                                      n.last_field_line, n.rejected_field));
+                                      "line %d is ignored",
+                                      name, n.last_field, n.last_field_line, n.rejected_field));
     put(lines, notice.index, notice.line);
 }
 
@@ -203,16 +202,15 @@ void take_notice(void* context, const template_notice& notice)
     case template_note::outside_section: outside_section(n, notice); break;
     case template_note::not_a_keyword: not_a_keyword(n, notice); break;
     case template_note::no_match: no_match(n, notice); break;
-    case template_note::offset_too_large:
-        out.error(at, "ignored: an offset is 0 to 32767");
-        break;
+    case template_note::offset_too_large: out.error(at, "ignored: an offset is 0 to 32767"); break;
     case template_note::number_outside: number_outside(n, notice); break;
     case template_note::unknown_directive:
         out.error(at, say("ignored: '%s' is no directive", shown(notice.text).c_str()));
         break;
     case template_note::keyword_too_long:
         out.error(at, say("ignored: '%s...' is no directive: a directive keyword is at most "
-                          "9 characters, then a blank", shown(notice.text).substr(0, 10).c_str()));
+                          "9 characters, then a blank",
+                          shown(notice.text).substr(0, 10).c_str()));
         break;
     case template_note::pair_without_name:
         out.error(at, "@VALID: a value with no quoted name after it is dropped");

@@ -10,10 +10,10 @@ namespace check {
 struct line_notes {
     findings* out;
     item_lines* lines;
-    int section = 0;           // the section open, as the loader has it
-    int closed_by = 0;         // the "." line that closed the last section, if one did
-    int rejected_field = 0;    // a field line ignored since the last field was read
-    int last_field = 0;        // the field of the last field line read, and its line
+    int section = 0;         // the section open, as the loader has it
+    int closed_by = 0;       // the "." line that closed the last section, if one did
+    int rejected_field = 0;  // a field line ignored since the last field was read
+    int last_field = 0;      // the field of the last field line read, and its line
     int last_field_line = 0;
 };
 

@@ -51,14 +51,15 @@ void check_literals(const template_struct& t, const item_lines& lines, screen_ma
         const int len = static_cast<int>(strnlen(lit.lt, sizeof lit.lt));
         if (!on_screen(lit.lr, lit.lc)) {
             out.error(line, say("row %d, column %d is off the 80 x 25 screen: the literal is "
-                                "not shown", lit.lr + 1, lit.lc + 1));
+                                "not shown",
+                                lit.lr + 1, lit.lc + 1));
             continue;
         }
         if (lit.lr == 0)
             out.warning(line, "row 1 is the headline: the literal is written over it");
         if (lit.lr == message_row || lit.lr == key_row)
-            out.warning(line, say("row %d is the %s: it is written over the literal",
-                                  lit.lr + 1, lit.lr == key_row ? "key line" : "message line"));
+            out.warning(line, say("row %d is the %s: it is written over the literal", lit.lr + 1,
+                                  lit.lr == key_row ? "key line" : "message line"));
         if (lit.lc + len > cols)
             out.warning(line, say("the literal runs past column 80 and is cut at column 80"));
         bool told = false;
@@ -95,7 +96,8 @@ bool check_place(const screen_field_struct& f, int line, findings& out)
     }
     if (!on_screen(f.fr, f.fc)) {
         out.error(line, say("row %d, column %d is off the 80 x 25 screen: the field is never "
-                            "shown", f.fr + 1, f.fc + 1));
+                            "shown",
+                            f.fr + 1, f.fc + 1));
         return false;
     }
     if (f.fr == message_row || f.fr == key_row) {
@@ -105,15 +107,17 @@ bool check_place(const screen_field_struct& f, int line, findings& out)
     }
     if (f.ft != 'A' && f.ft != 'D')
         out.warning(line, say("type '%c' is neither A (text) nor D (number): the field is a "
-                              "number field", f.ft));
+                              "number field",
+                              f.ft));
     if (f.fl < 1)
         out.warning(line, "the field has no width");
     if (f.fc + f.fl > cols)
-        out.error(line, say("the field runs past column 80 (columns %d to %d)", f.fc + 1,
-                            f.fc + f.fl));
+        out.error(line,
+                  say("the field runs past column 80 (columns %d to %d)", f.fc + 1, f.fc + f.fl));
     if (f.ft != 'A' && needed_width(f) > f.fl)
         out.warning(line, say("the field is %d wide and its values need %d: they run past its "
-                              "end", f.fl, needed_width(f)));
+                              "end",
+                              f.fl, needed_width(f)));
     if (has_range(f) && f.fmn > f.fmx)
         out.error(line, say("the minimum %d is above the maximum %d: no typed value is taken",
                             f.fmn, f.fmx));
@@ -153,7 +157,8 @@ void check_brackets(int x, const screen_field_struct& f, int line, const screen_
                                   c + 1, here.field, item_lines::of(lines.field, here.field)));
         else if (here.literal != 0)
             out.warning(line, say("the cursor bracket at column %d blanks the literal of line "
-                                  "%d", c + 1, here.literal));
+                                  "%d",
+                                  c + 1, here.literal));
     }
 }
 
@@ -173,17 +178,20 @@ void check_messages(const template_struct& t, const screen_field_struct& f, int 
             continue;
         if (!message_exists(t, lines, m)) {
             out.warning(line, say("message %d does not exist: the message line shows nothing "
-                                  "for it", m));
+                                  "for it",
+                                  m));
             continue;
         }
         length += static_cast<int>(strnlen(t.msa[m].mt, sizeof t.msa[m].mt));
     }
     if (length > message_width)
         out.warning(line, say("the messages are %d characters together: the message line "
-                              "shows %d", length, message_width));
+                              "shows %d",
+                              length, message_width));
     else if (f.fv != nullptr && length > value_label_col)
         out.warning(line, say("the message is %d characters: from column %d it is covered by "
-                              "the value name", length, value_label_col + 1));
+                              "the value name",
+                              length, value_label_col + 1));
 }
 
 void check_names(const screen_field_struct& f, int line, findings& out)
@@ -196,8 +204,7 @@ void check_names(const screen_field_struct& f, int line, findings& out)
     for (int i = 0; i < list.vn; i++) {
         for (int j = 0; j < i; j++)
             if (std::strcmp(list.vt[i], list.vt[j]) == 0) {
-                out.warning(line, say("the name \"%s\" is given twice in the list",
-                                      list.vt[i]));
+                out.warning(line, say("the name \"%s\" is given twice in the list", list.vt[i]));
                 break;
             }
         if (has_range(f) && (list.vv[i] < f.fmn || list.vv[i] > f.fmx))
@@ -215,22 +222,23 @@ void check_popup(const screen_field_struct& f, int line, findings& out)
     // place off the screen altogether is the template's mistake.
     if (!on_screen(f.fvr, f.fvc)) {
         out.warning(line, say("the list's place, row %d, column %d, is off the screen: it opens "
-                              "%s", f.fvr, f.fvc, f.fvr < 0 || f.fvc < 0
-                                                      ? "in the middle of the screen"
-                                                      : "against the screen's edge"));
+                              "%s",
+                              f.fvr, f.fvc,
+                              f.fvr < 0 || f.fvc < 0 ? "in the middle of the screen"
+                                                     : "against the screen's edge"));
         return;
     }
     // The same choice of form as the editing screen makes when it opens the list.
     const bool multi = list.vn >= static_cast<int16_t>(19 - f.fvr);
     const vListBox box = vPopMenuBox(f.fvr, f.fvc, list.vt, "", multi);
     if (box.rows_shown < box.rows)
-        out.warning(line, say("the list shows %d of its %d rows at once", box.rows_shown,
-                              box.rows));
+        out.warning(line,
+                    say("the list shows %d of its %d rows at once", box.rows_shown, box.rows));
     const int first = f.fc - 1, last = f.fc + f.fl;
     if (f.fr >= box.top && f.fr <= box.bottom && first <= box.right && last >= box.left)
         out.warning(line, say("the list (rows %d to %d, columns %d to %d as the screen counts "
-                              "from 0) covers its own field", box.top, box.bottom, box.left,
-                              box.right));
+                              "from 0) covers its own field",
+                              box.top, box.bottom, box.left, box.right));
 }
 
 void check_list(const template_struct& t, int x, const item_lines& lines, findings& out)
@@ -247,7 +255,8 @@ void check_list(const template_struct& t, int x, const item_lines& lines, findin
         }
         if (exists && t.fsa[f.fvf].fvf > 0)
             out.warning(line, say("field %d shares its list itself: share the list of field "
-                                  "%d", f.fvf, t.fsa[f.fvf].fvf));
+                                  "%d",
+                                  f.fvf, t.fsa[f.fvf].fvf));
     } else if (f.fv != nullptr) {
         check_names(f, line, out);
     }

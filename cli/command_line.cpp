@@ -30,7 +30,8 @@ const char transfer_statuses[] =
     "130 cancelled with Ctrl-C (the card is reset, nothing is saved).\n";
 
 const subcommand subcommands[] = {
-    {"check", "check TEMPLATE...",
+    {"check",
+     "check TEMPLATE...",
      "Loads each template as the editor does and reports every problem found in it as\n"
      "  FILE:LINE: error: text     or     FILE:LINE: warning: text\n"
      "with the line of the template file it comes from, then one summary line.\n"
@@ -57,16 +58,20 @@ const subcommand subcommands[] = {
      "  twice in a list; list values outside the field's range.\n"
      "Exit status: 0 no template has an error; 1 one has, or cannot be read; 2 wrong\n"
      "arguments.\n",
-     {{}, {}}, run_check},
-    {"show", "show TEMPLATE PATCH [--json | --screen]",
+     {{}, {}},
+     run_check},
+    {"show",
+     "show TEMPLATE PATCH [--json | --screen]",
      "Every field of the patch as the editing screen shows it: its number, its stored\n"
      "value, what the screen shows (the name of the value where the field has a list)\n"
      "and its help text. --json gives the same as JSON (UTF-8); --screen prints the\n"
      "80x25 editing screen as the editor paints it with the patch open.\n"
      "Exit status: 0 done; 1 the template or the patch could not be read; 2 wrong\n"
      "arguments.\n",
-     {{"--json", "--screen"}, {}}, run_show},
-    {"set", "set TEMPLATE PATCH FIELD=VALUE... [-o OUT]",
+     {{"--json", "--screen"}, {}},
+     run_show},
+    {"set",
+     "set TEMPLATE PATCH FIELD=VALUE... [-o OUT]",
      "Enters each VALUE into field number FIELD as the editing screen takes it: a\n"
      "number in the field's range (and in its list, where it has one), one of the names\n"
      "of its list (as written, or ignoring case and the blanks around it), or a text of\n"
@@ -76,18 +81,23 @@ const subcommand subcommands[] = {
      "is told with the reason, and nothing is written.\n"
      "Exit status: 0 saved; 1 a file could not be read or written; 2 wrong arguments;\n"
      "3 a value was refused.\n",
-     {{}, {"-o"}}, run_set},
-    {"receive", "receive TEMPLATE OUT [ANSWER...]",
+     {{}, {"-o"}},
+     run_set},
+    {"receive",
+     "receive TEMPLATE OUT [ANSWER...]",
      "Asks the instrument for a patch with the template's dump request, as Alt-F9 does,\n"
      "and saves the reply to OUT. The ANSWERs fill the request's prompts in order (run\n"
      "without them to see the prompts). The far end is what KELVO_MIDI names, the\n"
      "built-in instrument by default. While the reply comes in, its progress is shown\n"
      "on standard error when that is a terminal.\n",
-     {{}, {}}, run_receive},
-    {"send", "send TEMPLATE PATCH",
+     {{}, {}},
+     run_receive},
+    {"send",
+     "send TEMPLATE PATCH",
      "Sends the patch to the instrument, packed with its checksums, as Alt-F10 does,\n"
      "through the far end that KELVO_MIDI names.\n",
-     {{}, {}}, run_send},
+     {{}, {}},
+     run_send},
 };
 
 const subcommand* running = nullptr;

@@ -88,12 +88,12 @@ void print_json(template_struct& t)
         if (!defined(t, n) || !kE_view_field(&t, n, &v))
             continue;
         std::string stored = stored_text(t, n, v);
-        std::printf("%s  {\"field\": %d, \"help\": %s, \"type\": \"%s\", \"value\": %s, "
-                    "\"shown\": %s}",
-                    separator, n, json_string(utf8(v.message)).c_str(),
-                    v.text ? "text" : "number",
-                    v.text ? json_string(stored).c_str() : stored.c_str(),
-                    json_string(shown_text(v)).c_str());
+        std::printf(
+            "%s  {\"field\": %d, \"help\": %s, \"type\": \"%s\", \"value\": %s, "
+            "\"shown\": %s}",
+            separator, n, json_string(utf8(v.message)).c_str(), v.text ? "text" : "number",
+            v.text ? json_string(stored).c_str() : stored.c_str(),
+            json_string(shown_text(v)).c_str());
         separator = ",\n";
     }
     std::printf("\n]}\n");

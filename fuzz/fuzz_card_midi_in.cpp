@@ -67,8 +67,7 @@ struct host {
 };
 
 // A System message as the card hands it over: 0xFF, then the message whole.
-size_t check_system(const std::vector<uint8_t>& s, size_t i, const setting& set,
-                    int& exclusives)
+size_t check_system(const std::vector<uint8_t>& s, size_t i, const setting& set, int& exclusives)
 {
     check(i + 1 < s.size());
     uint8_t status = s[i + 1];

@@ -5,8 +5,8 @@
 // line takes the event flag words, as the program's loops do.
 //
 // max_len: 2048 (room for buffers that fill, and the run stays quick)
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 

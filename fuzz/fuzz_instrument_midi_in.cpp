@@ -233,12 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             s.forget_if_answered();
             break;
         }
-        case 1:
-            ask(s, in);
-            break;
-        case 2:
-            send_back(s, in);
-            break;
+        case 1: ask(s, in); break;
+        case 2: send_back(s, in); break;
         default:
             s.now += static_cast<uint64_t>(in.byte()) * 1000;
             s.forget_if_answered();

@@ -1,8 +1,9 @@
 // Opening a patch file whatever it holds, with each shipped template. The file fills the start
 // of the image with its bytes, as many as the image holds, leaves the rest of the image as it
-// was and gives a patch no longer than the image; the fields then hold what their widths allow. The first byte chooses the template, the second how long the patch the editor
-// holds is (the template's, or cut short as a short reply leaves it); the rest is the file,
-// kept in memory-backed storage where there is some.
+// was and gives a patch no longer than the image; the fields then hold what their widths allow. The
+// first byte chooses the template, the second how long the patch the editor holds is (the
+// template's, or cut short as a short reply leaves it); the rest is the file, kept in memory-backed
+// storage where there is some.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +26,9 @@ namespace {
 
 using fuzz::check;
 
-const char* const shipped[] = {"EXAMPLE.TEM", "DX7.TEM", "K1.TEM", "K4.TEM", "K4F.TEM",
-                               "D110.TEM", "D110P2.TEM", "D110P3.TEM", "D110P4.TEM",
-                               "DX21.TEM", "DW8000.TEM"};
+const char* const shipped[] = {"EXAMPLE.TEM", "DX7.TEM",  "K1.TEM",     "K4.TEM",
+                               "K4F.TEM",     "D110.TEM", "D110P2.TEM", "D110P3.TEM",
+                               "D110P4.TEM",  "DX21.TEM", "DW8000.TEM"};
 constexpr int shipped_count = static_cast<int>(std::size(shipped));
 
 template_struct templates[shipped_count];

@@ -55,9 +55,6 @@ public:
 };
 
 // Data bytes after a channel status.
-inline int channel_data_length(uint8_t status)
-{
-    return (status & 0xE0) == 0xC0 ? 1 : 2;
-}
+inline int channel_data_length(uint8_t status) { return (status & 0xE0) == 0xC0 ? 1 : 2; }
 
 }  // namespace fuzz

@@ -25,9 +25,9 @@ namespace {
 using fuzz::check;
 using message = std::vector<uint8_t>;
 
-constexpr uint64_t first_byte_us = 100'000;  // after the recording has started
-constexpr uint64_t longest_us = 4'000'000;  // past the card's timing overflow
-constexpr uint64_t stop_after_us = 100'000;  // the key after the last byte
+constexpr uint64_t first_byte_us = 100'000;         // after the recording has started
+constexpr uint64_t longest_us = 4'000'000;          // past the card's timing overflow
+constexpr uint64_t stop_after_us = 100'000;         // the key after the last byte
 constexpr uint64_t playback_bound_us = 10'000'000;  // past the end of any track recorded
 
 fuzz::patient_user screen;

@@ -63,8 +63,8 @@ std::vector<const dump_req_struct*> prompted_list(const template_struct& t)
 
 int prompted_entries(const template_struct& t) { return static_cast<int>(prompted_list(t).size()); }
 
-void compose_dump_request(const template_struct& t, const BankKey& key, bool adjusted,
-                          uint8_t* buf, int n)
+void compose_dump_request(const template_struct& t, const BankKey& key, bool adjusted, uint8_t* buf,
+                          int n)
 {
     size_t k = 0;
     for (int i = 1; t.dsa != nullptr && i <= t.dcnt; ++i) {

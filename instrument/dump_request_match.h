@@ -22,8 +22,8 @@ std::vector<const dump_req_struct*> prompted_list(const template_struct& t);
 // Entries reaching outside the buffer write nothing; bytes no entry covers keep their content.
 // `adjusted`: the prompted values go through the adjustment code and operand that follow the
 // prompt; without it they are written as they are.
-void compose_dump_request(const template_struct& t, const BankKey& key, bool adjusted,
-                          uint8_t* buf, int n);
+void compose_dump_request(const template_struct& t, const BankKey& key, bool adjusted, uint8_t* buf,
+                          int n);
 
 // True when the `n` bytes at `msg` are a dump request of the template; `key` then holds the
 // prompted values it asks for.

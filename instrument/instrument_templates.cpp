@@ -78,10 +78,7 @@ std::unique_ptr<InstrumentTemplate> load_one(const std::string& file)
 
 }  // namespace
 
-InstrumentTemplate::~InstrumentTemplate()
-{
-    template_module::free_template(record);
-}
+InstrumentTemplate::~InstrumentTemplate() { template_module::free_template(record); }
 
 // The loader opens templates by their DOS name in the working directory, and the name has room
 // for a file name only, so the directory is made the working directory while the loads run.

@@ -43,8 +43,8 @@ const record_field_struct* number_at(const template_struct& t, int offset, int n
 
 // The answer to prompted entry `d` as the patch says it; false when the patch does not say it.
 // Only the data bytes count: the first and the last byte are the message's frame.
-bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const uint8_t* msg,
-                     int n, const std::vector<bool>& covered, int16_t& value)
+bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const uint8_t* msg, int n,
+                     const std::vector<bool>& covered, int16_t& value)
 {
     entry_kind k = kind_of(d);
     int width = number_width(k);

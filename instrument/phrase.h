@@ -8,8 +8,8 @@
 namespace instrument {
 
 struct PhraseEvent {
-    uint32_t at_ms;     // from MIDI Start
-    uint8_t bytes[3];   // one channel message, status included
+    uint32_t at_ms;    // from MIDI Start
+    uint8_t bytes[3];  // one channel message, status included
     uint8_t length;
 };
 

@@ -53,7 +53,7 @@ std::unique_ptr<RawPort> RawPort::open(const std::string& path, std::string& err
         if (errno != EACCES && errno != EROFS && errno != ENXIO && errno != EISDIR)
             break;
     }
-    struct stat st{};
+    struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         fd = -1;

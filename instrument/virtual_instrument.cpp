@@ -23,7 +23,8 @@ VirtualInstrument::VirtualInstrument(const std::vector<std::string>& directories
         if (!load_instrument_templates(directory, templates_, refused_))
             directory_read_ = false;
     for (const auto& t : templates_) {
-        longest_message_ = std::max<size_t>(longest_message_, std::max<int>(t->record.patch_lng, 0));
+        longest_message_ =
+            std::max<size_t>(longest_message_, std::max<int>(t->record.patch_lng, 0));
         longest_message_ =
             std::max<size_t>(longest_message_, std::max<int>(t->record.dump_req_lng, 0));
     }
@@ -223,8 +224,8 @@ void VirtualInstrument::start_phrase(uint64_t t_us)
     out_.forget_running_status();
     for (size_t i = 0; i < phrase_length; ++i) {
         const PhraseEvent& e = phrase[i];
-        out_.send(t_us + uint64_t{e.at_ms} * 1000, std::vector<uint8_t>(e.bytes, e.bytes + e.length),
-                  true);
+        out_.send(t_us + uint64_t{e.at_ms} * 1000,
+                  std::vector<uint8_t>(e.bytes, e.bytes + e.length), true);
     }
     ++phrases_started_;
 }

@@ -140,16 +140,12 @@ void on_message(int byte)
         if (cdr_routine)
             cdr_routine();
         break;
-    case mpu::data_end:
-        playend_flag = 1;
-        break;
+    case mpu::data_end: playend_flag = 1; break;
     case mpu::clock_to_host:
         ++clock_count;
         clock_tic();
         break;
-    case mpu::acknowledge:
-        ++ackn_count;
-        break;
+    case mpu::acknowledge: ++ackn_count; break;
     case mpu::system_message:
         capture_byte(byte);
         slih_state = state_system;
@@ -208,23 +204,16 @@ void on_system(int byte)
     case midi::system_reset:  // a marker; the byte after it says which
         slih_state = state_marker;
         return;
-    case midi::sysex_start:
-        slih_state = state_exclusive;
-        return;
-    case midi::song_position:
-        slih_state = state_spp_low;
-        return;
+    case midi::sysex_start: slih_state = state_exclusive; return;
+    case midi::song_position: slih_state = state_spp_low; return;
     case midi::song_select:
         data_left = 1;
         slih_state = state_data;
         return;
     case midi::start:
     case midi::continue_play:
-    case midi::stop:
-        realtime_value = static_cast<uint16_t>(byte);
-        break;
-    default:
-        break;
+    case midi::stop: realtime_value = static_cast<uint16_t>(byte); break;
+    default: break;
     }
     drop_event();
     slih_state = state_message;
@@ -261,21 +250,11 @@ void coproc_slih(int byte)
 {
     byte &= 0xFF;
     switch (slih_state) {
-    case state_message:
-        on_message(byte);
-        break;
-    case state_event:
-        on_event(byte);
-        break;
-    case state_data:
-        on_data(byte);
-        break;
-    case state_system:
-        on_system(byte);
-        break;
-    case state_exclusive:
-        on_exclusive(byte);
-        break;
+    case state_message: on_message(byte); break;
+    case state_event: on_event(byte); break;
+    case state_data: on_data(byte); break;
+    case state_system: on_system(byte); break;
+    case state_exclusive: on_exclusive(byte); break;
     case state_spp_low:
         spp_low = static_cast<uint8_t>(byte & midi::data_mask);
         slih_state = state_spp_high;

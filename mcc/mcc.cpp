@@ -14,8 +14,8 @@ namespace {
 constexpr uint16_t pic_command = 0x20;
 constexpr uint16_t pic_mask = 0x21;
 // The controller's command words the driver writes.
-constexpr uint8_t read_requests = 0x0A;     // OCW3: reads of the command port show requests
-constexpr uint8_t specific_eoi = 0x60;      // plus the line
+constexpr uint8_t read_requests = 0x0A;  // OCW3: reads of the command port show requests
+constexpr uint8_t specific_eoi = 0x60;   // plus the line
 constexpr uint8_t non_specific_eoi = 0x20;
 // The lines a card may be set to: 2, 3, 5 and 7.
 constexpr uint8_t card_lines = 0xAC;

@@ -39,13 +39,13 @@ int kM_receive_patch(template_struct* tp)
     if (!tp)
         return 0;
     template_ptr = tp;
-    uint16_t capacity = template_ptr->patch_capacity > 0
-                            ? static_cast<uint16_t>(template_ptr->patch_capacity) : 0;
+    uint16_t capacity =
+        template_ptr->patch_capacity > 0 ? static_cast<uint16_t>(template_ptr->patch_capacity) : 0;
     std::vector<uint8_t> reply(capacity);
     int16_t received = 0;
     int16_t request_length = template_ptr->dump_req_ptr ? template_ptr->dump_req_lng : 0;
-    if (!dump_req(template_ptr->MIDI_interrupt_address, template_ptr->dump_req_ptr,
-                  request_length, reply.data(), capacity, &received))
+    if (!dump_req(template_ptr->MIDI_interrupt_address, template_ptr->dump_req_ptr, request_length,
+                  reply.data(), capacity, &received))
         return 0;
     if (!template_ptr->patch_ptr) {
         kM_set_failure(kM_incomplete);

@@ -74,18 +74,15 @@ void dumpintreverse(template_struct& tp, int fldnum)
     dumpbytes(tp, fldnum, entry_kind::pair_reverse);
 }
 void dumpcons(template_struct& tp, int fldnum) { dumpbytes(tp, fldnum, entry_kind::constant); }
-void dumpchecksum(template_struct& tp, int fldnum)
-{
-    dumpbytes(tp, fldnum, entry_kind::checksum);
-}
+void dumpchecksum(template_struct& tp, int fldnum) { dumpbytes(tp, fldnum, entry_kind::checksum); }
 
 namespace {
 
 using dump_step = void (*)(template_struct&, int);
 
 // A request names no field, so it has no text entries.
-const entry_steps<dump_step> dump_steps = {
-    nullptr, nullptr, nullptr, dumpbyte, dumpint, dumpintreverse, dumpcons, dumpchecksum};
+const entry_steps<dump_step> dump_steps = {nullptr, nullptr,        nullptr,  dumpbyte,
+                                           dumpint, dumpintreverse, dumpcons, dumpchecksum};
 
 }  // namespace
 

@@ -85,10 +85,7 @@ inline bool is_number(entry_kind k)
 {
     return k == entry_kind::byte || k == entry_kind::pair || k == entry_kind::pair_reverse;
 }
-inline int number_width(entry_kind k)
-{
-    return k == entry_kind::byte ? 1 : is_number(k) ? 2 : 0;
-}
+inline int number_width(entry_kind k) { return k == entry_kind::byte ? 1 : is_number(k) ? 2 : 0; }
 inline bool low_bits_first(entry_kind k) { return k == entry_kind::pair_reverse; }
 
 // A dump request entry whose value the user is asked for: every entry but the constants and

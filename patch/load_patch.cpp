@@ -54,8 +54,8 @@ void loadnumber(template_struct& tp, int fldnum, entry_kind k)
 using load_step = void (*)(template_struct&, int);
 
 // Constants and checksums are written on store only; nothing reads them back.
-const entry_steps<load_step> load_steps = {
-    nullptr, loadalpha1, loadalpha2, loadbyte, loadint, loadintreverse, nullptr, nullptr};
+const entry_steps<load_step> load_steps = {nullptr, loadalpha1,     loadalpha2, loadbyte,
+                                           loadint, loadintreverse, nullptr,    nullptr};
 
 }  // namespace
 

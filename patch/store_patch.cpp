@@ -49,9 +49,8 @@ void storebytes(template_struct& tp, int fldnum, entry_kind k)
 
 using store_step = void (*)(template_struct&, int);
 
-const entry_steps<store_step> store_steps = {
-    nullptr,         storealpha1, storealpha2, storebyte, storeint,
-    storeintreverse, storecons,   storechecksum};
+const entry_steps<store_step> store_steps = {nullptr,  storealpha1,     storealpha2, storebyte,
+                                             storeint, storeintreverse, storecons,   storechecksum};
 
 }  // namespace
 
@@ -63,10 +62,7 @@ void storeintreverse(template_struct& tp, int fldnum)
 {
     storebytes(tp, fldnum, entry_kind::pair_reverse);
 }
-void storecons(template_struct& tp, int fldnum)
-{
-    storebytes(tp, fldnum, entry_kind::constant);
-}
+void storecons(template_struct& tp, int fldnum) { storebytes(tp, fldnum, entry_kind::constant); }
 void storechecksum(template_struct& tp, int fldnum)
 {
     storebytes(tp, fldnum, entry_kind::checksum);

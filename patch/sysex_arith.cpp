@@ -122,8 +122,7 @@ uint8_t checksum_byte(const uint8_t* buf, int first, int last, int16_t kind, int
     return static_cast<uint8_t>(work % 128);
 }
 
-int checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind,
-                    int16_t constant)
+int checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind, int16_t constant)
 {
     if (first <= last && (first < 0 || last >= n))
         return -1;

@@ -48,7 +48,6 @@ uint8_t checksum_byte(const uint8_t* buf, int first, int last, int16_t kind, int
 
 // checksum_byte over buf[first..last] of an `n`-byte message, or -1 when a non-empty range
 // reaches outside it. An empty range (first above last) sums to 0.
-int checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind,
-                    int16_t constant);
+int checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind, int16_t constant);
 
 }  // namespace sysex

@@ -7,11 +7,11 @@
 #include "platform/pc.h"
 #include "platform/pc_internal.h"
 
+#include <poll.h>
+#include <sys/prctl.h>
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -237,7 +237,8 @@ void idle(int input_fd, int timeout_ms)
         idle_seen = pic::deliveries();
         return;
     }
-    uint64_t deadline = timeout_ms < 0 ? forever : now_us() + static_cast<uint64_t>(timeout_ms) * 1000u;
+    uint64_t deadline =
+        timeout_ms < 0 ? forever : now_us() + static_cast<uint64_t>(timeout_ms) * 1000u;
     deadline = std::min(deadline, idle_bound);
     for (;;) {
         uint64_t before = now_us();

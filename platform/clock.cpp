@@ -16,7 +16,8 @@ uint64_t monotonic_us()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u +
+           static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 }  // namespace
@@ -85,10 +86,7 @@ uint64_t time_of_tick(uint64_t tick) { return (tick * 10'000'000u + 181u) / 182u
 
 }  // namespace
 
-uint32_t bios_ticks()
-{
-    return static_cast<uint32_t>(ticks_at(pc::now_us()));
-}
+uint32_t bios_ticks() { return static_cast<uint32_t>(ticks_at(pc::now_us())); }
 
 uint64_t bios_ticks_due_us(uint32_t from, uint32_t ticks)
 {

@@ -3,6 +3,7 @@
 
 namespace {
 
+// clang-format off
 const char32_t table[256] = {
     // 0x00: the glyphs the PC shows for control codes.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -36,6 +37,7 @@ const char32_t table[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 char32_t glyph(int i) { return (i >= 0x20 && i < 0x7F) ? static_cast<char32_t>(i) : table[i]; }
 
@@ -45,16 +47,21 @@ namespace pc {
 
 char32_t cp437_to_unicode(uint8_t ch) { return glyph(ch); }
 
-int unicode_to_cp437(char32_t u) {
-    if (u < 0x80) return static_cast<int>(u);
+int unicode_to_cp437(char32_t u)
+{
+    if (u < 0x80)
+        return static_cast<int>(u);
     for (int i = 0x7F; i < 256; ++i)
-        if (table[i] == u) return i;
+        if (table[i] == u)
+            return i;
     for (int i = 1; i < 0x20; ++i)
-        if (table[i] == u) return i;
+        if (table[i] == u)
+            return i;
     return -1;
 }
 
-void append_utf8(std::string& out, char32_t u) {
+void append_utf8(std::string& out, char32_t u)
+{
     if (u < 0x80) {
         out += static_cast<char>(u);
     } else if (u < 0x800) {
@@ -72,7 +79,8 @@ void append_utf8(std::string& out, char32_t u) {
     }
 }
 
-std::string cp437_utf8(uint8_t ch) {
+std::string cp437_utf8(uint8_t ch)
+{
     std::string s;
     append_utf8(s, glyph(ch));
     return s;

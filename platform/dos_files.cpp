@@ -55,10 +55,7 @@ std::vector<std::string> split(const std::string& path)
 
 }  // namespace
 
-std::string dos_resolve(const char* name)
-{
-    return dos_resolve_in(std::string(), name);
-}
+std::string dos_resolve(const char* name) { return dos_resolve_in(std::string(), name); }
 
 std::string dos_resolve_in(const std::string& folder, const char* name)
 {

@@ -1,10 +1,10 @@
 #include "platform/dos_shell.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -40,7 +40,8 @@ int dos_run_interpreter(const char* path)
 
     // The terminal sends Ctrl-C to the whole foreground group; the interpreter handles it,
     // the editor waiting behind it must not die of it.
-    struct sigaction ignore {}, old_int {}, old_quit {};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &old_int);

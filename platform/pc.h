@@ -21,7 +21,7 @@ void setvect(int vector, isr_t handler);
 
 // The interrupt flag.
 void disable();
-void enable();                        // a delivery point
+void enable();  // a delivery point
 bool interrupts_enabled();
 void restore_interrupts(bool enabled);  // puts back a state saved with interrupts_enabled()
 

@@ -12,16 +12,16 @@
 
 namespace {
 
-uint8_t imr = 0xFC;        // mask register: 1 = masked
-uint8_t irr = 0;           // request register
-uint8_t isr = 0;           // in-service register
-uint8_t line_level = 0;    // present level of each request line
-bool read_isr = false;     // OCW3 chose the in-service register for reads of 0x20
-int icw_pending = 0;       // initialisation words still expected on 0x21
+uint8_t imr = 0xFC;      // mask register: 1 = masked
+uint8_t irr = 0;         // request register
+uint8_t isr = 0;         // in-service register
+uint8_t line_level = 0;  // present level of each request line
+bool read_isr = false;   // OCW3 chose the in-service register for reads of 0x20
+int icw_pending = 0;     // initialisation words still expected on 0x21
 bool icw4_expected = false;
-bool if_flag = true;       // the processor's interrupt flag
+bool if_flag = true;  // the processor's interrupt flag
 bool delivering = false;
-uint64_t handled = 0;      // interrupts handed to a handler, counted for the whole run
+uint64_t handled = 0;  // interrupts handed to a handler, counted for the whole run
 
 void default_handler()
 {

@@ -42,8 +42,8 @@ void remove_if_stale(int dir_fd, const char* name, time_t now)
     if (fd < 0)
         return;
     struct stat opened {};
-    bool same = fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev &&
-                opened.st_ino == seen.st_ino;
+    bool same =
+        fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino;
     // The lock is held while the name goes, so no save can take the file meanwhile.
     if (same && flock(fd, LOCK_EX | LOCK_NB) == 0)
         unlinkat(dir_fd, name, 0);
@@ -57,7 +57,7 @@ void remove_if_stale(int dir_fd, const char* name, time_t now)
 std::string new_temp_name()
 {
     static uint64_t count = 0;
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     uint64_t x = static_cast<uint64_t>(t.tv_nsec) ^ (static_cast<uint64_t>(t.tv_sec) << 30) ^
                  (static_cast<uint64_t>(getpid()) << 16) ^ (++count * 0x9E3779B97F4A7C15ULL);

@@ -17,11 +17,13 @@ namespace screen {
 // typing begins.
 static void mark(int fldnum, char right, char left, int select)
 {
-    if (!field_shown(fldnum)) return;
+    if (!field_shown(fldnum))
+        return;
     const screen_field_struct& f = *field_at(fldnum);
     int cursor_attr = attr(template_ptr->video.v_cursor);
     int right_col = f.fc + std::max<int>(f.fl, 0);
-    if (right_col >= 0 && right_col < v_cols) PutChAttr(f.fr, right_col, cursor_attr, right);
+    if (right_col >= 0 && right_col < v_cols)
+        PutChAttr(f.fr, right_col, cursor_attr, right);
     displayfield(fldnum, select);
     if (f.fc >= 1)
         PutChAttr(f.fr, f.fc - 1, cursor_attr, left);
@@ -41,7 +43,8 @@ static int stepforward(int fldnum)
     int n = (fldnum >= 1 && fldnum <= fieldcount()) ? fldnum : fieldcount();
     for (int i = 0; i < fieldcount(); ++i) {
         n = n % fieldcount() + 1;
-        if (field_shown(n)) break;
+        if (field_shown(n))
+            break;
     }
     return n;
 }
@@ -51,7 +54,8 @@ static int stepback(int fldnum)
     int n = (fldnum >= 1 && fldnum <= fieldcount()) ? fldnum : 1;
     for (int i = 0; i < fieldcount(); ++i) {
         n = n == 1 ? fieldcount() : n - 1;
-        if (field_shown(n)) break;
+        if (field_shown(n))
+            break;
     }
     return n;
 }
@@ -68,13 +72,16 @@ static int fieldabove(int fldnum)
     int n = fldnum;
     for (int i = 0; i < fieldcount() && row(n) == currow; ++i) {
         n = stepback(n);
-        if (n == fldnum) break;  // round every shown field: each step may scan the whole table
+        if (n == fldnum)
+            break;  // round every shown field: each step may scan the whole table
     }
-    if (row(n) == currow) return fldnum;
+    if (row(n) == currow)
+        return fldnum;
     int prevrow = row(n);
     for (int i = 0; i < fieldcount() && row(n) == prevrow && col(n) > curcol; ++i)
         n = stepback(n);
-    if (row(n) != prevrow) n = stepforward(n);
+    if (row(n) != prevrow)
+        n = stepforward(n);
     return n;
 }
 
@@ -86,13 +93,16 @@ static int fieldbelow(int fldnum)
     int n = fldnum;
     for (int i = 0; i < fieldcount() && row(n) == currow; ++i) {
         n = stepforward(n);
-        if (n == fldnum) break;
+        if (n == fldnum)
+            break;
     }
-    if (row(n) == currow) return fldnum;
+    if (row(n) == currow)
+        return fldnum;
     int nextrow = row(n);
     for (int i = 0; i < fieldcount() && row(n) == nextrow && col(n) < curcol; ++i)
         n = stepforward(n);
-    if (row(n) != nextrow) n = stepback(n);
+    if (row(n) != nextrow)
+        n = stepback(n);
     return n;
 }
 
@@ -101,7 +111,8 @@ static int fieldbelow(int fldnum)
 // the next shown field, "previous" to the one before it.
 static int move(int fldnum, int (*find)(int), int (*from_hidden)(int))
 {
-    if (!any_field_shown()) return fldnum;
+    if (!any_field_shown())
+        return fldnum;
     clearcursor(fldnum);
     int n = field_shown(fldnum) ? find(fldnum) : from_hidden(fldnum);
     placecursor(n);

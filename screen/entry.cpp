@@ -32,7 +32,8 @@ void editfield(int fldnum, int key)
         vBell();
         return;
     }
-    if (!valid(fldnum, key, 1)) return;
+    if (!valid(fldnum, key, 1))
+        return;
     clearfield(fldnum);
     int done = appendfield(fldnum, key);
     while (!done) {
@@ -54,7 +55,8 @@ int valid(int fldnum, int key, int first)
     const screen_field_struct* f = field_at(fldnum);
     if (f != nullptr) {
         if (!text_field(*f)) {
-            if ((key == '-' && first) || (key >= '0' && key <= '9')) return 1;
+            if ((key == '-' && first) || (key >= '0' && key <= '9'))
+                return 1;
         } else if (key >= 32 && key <= 127) {
             return 1;
         }
@@ -103,7 +105,8 @@ void updatefield(int fldnum)
     screen_field_struct& f = *field_at(fldnum);
     int edit_error = 0;
     if (!text_field(f)) {
-        if (af_neg == 1) af_number = static_cast<int16_t>(-af_number);
+        if (af_neg == 1)
+            af_number = static_cast<int16_t>(-af_number);
         if ((f.fmx != 0 || f.fmn != 0) && (af_number < f.fmn || af_number > f.fmx)) {
             vBell();
             edit_error = 1;
@@ -118,14 +121,17 @@ void updatefield(int fldnum)
                 edit_error = 1;
             }
         }
-        if (edit_error == 0) f.fnum = af_number;
+        if (edit_error == 0)
+            f.fnum = af_number;
     } else {
         int width = entrywidth(f);
-        for (int i = af_i; i < width; ++i) af_alpha[i] = ' ';
+        for (int i = af_i; i < width; ++i)
+            af_alpha[i] = ' ';
         af_alpha[width] = '\0';
         std::memcpy(f.falp, af_alpha, sizeof f.falp);
     }
-    if (edit_error == 0) template_ptr->patch_changed = 1;
+    if (edit_error == 0)
+        template_ptr->patch_changed = 1;
 }
 
 }  // namespace screen

@@ -20,7 +20,8 @@ static constexpr int message_width = 79;  // column 79 of the message row is nev
 static int appendmessage(char* line, int pos, int number)
 {
     const template_struct& t = *template_ptr;
-    if (t.msa == nullptr || number < 1 || number > t.mcnt) return pos;
+    if (t.msa == nullptr || number < 1 || number > t.mcnt)
+        return pos;
     const char* text = t.msa[number].mt;
     for (int i = 0; i < text_size - 1 && text[i] != '\0' && pos < message_width; ++i)
         line[pos++] = text[i];
@@ -34,7 +35,8 @@ static void composemessage(const screen_field_struct& f, char (&line)[message_wi
     std::memset(line, ' ', message_width);
     line[message_width] = '\0';
     int pos = appendmessage(line, 0, f.fp1);
-    if (f.fp2 != 0) appendmessage(line, pos, f.fp2);
+    if (f.fp2 != 0)
+        appendmessage(line, pos, f.fp2);
 }
 
 static void displaymessage(const screen_field_struct& f)
@@ -61,14 +63,18 @@ static void displayvaluename(int fldnum, const screen_field_struct& f)
         vPut(24, 18, attr(v.v_command_keys), "%9s", "");
         return;
     }
-    vPut(23, 52, attr(v.v_message), "%s", "\xDE" "Value" "\xDD");
+    vPut(23, 52, attr(v.v_message), "%s",
+         "\xDE"
+         "Value"
+         "\xDD");
     vPut(23, 59, attr(v.v_message), "%.*s", value_size - 1, valuename(fldnum, f));
     vPut(24, 18, attr(v.v_command_keys), "%s", "F4=Prompt");
 }
 
 void displayfield(int fldnum, int select)
 {
-    if (!field_shown(fldnum)) return;
+    if (!field_shown(fldnum))
+        return;
     const screen_field_struct& f = *field_at(fldnum);
     const video_struct& v = template_ptr->video;
     if (select) {
@@ -86,7 +92,8 @@ char* fieldf(char* work, int fldnum)
 {
     work[0] = '\0';
     const screen_field_struct* f = field_at(fldnum);
-    if (f == nullptr) return work;
+    if (f == nullptr)
+        return work;
     if (text_field(*f)) {
         std::snprintf(work, 80, "%.*s", value_size - 1, f->falp);
         return work;
@@ -99,9 +106,11 @@ char* fieldf(char* work, int fldnum)
 int validindex(int fldnum)
 {
     const screen_field_struct* f = field_at(fldnum);
-    if (f == nullptr || f->fv == nullptr || f->fv->vv == nullptr) return 0;
+    if (f == nullptr || f->fv == nullptr || f->fv->vv == nullptr)
+        return 0;
     for (int i = 0; i < f->fv->vn; ++i)
-        if (f->fv->vv[i] == f->fnum) return i + 1;
+        if (f->fv->vv[i] == f->fnum)
+            return i + 1;
     return 0;
 }
 
@@ -117,11 +126,13 @@ int kE_view_field(template_struct* tp, int fldnum, kE_field_view* view)
 {
     screen::template_ptr = tp;
     const screen_field_struct* f = screen::field_at(fldnum);
-    if (f == nullptr || view == nullptr) return 0;
+    if (f == nullptr || view == nullptr)
+        return 0;
     char line[screen::message_width + 1];
     screen::composemessage(*f, line);
     int end = screen::message_width;
-    while (end > 0 && line[end - 1] == ' ') --end;
+    while (end > 0 && line[end - 1] == ' ')
+        --end;
     std::snprintf(view->message, sizeof view->message, "%.*s", end, line);
     view->text = screen::text_field(*f);
     screen::fieldf(view->value, fldnum);
@@ -140,10 +151,12 @@ void kE_display_fields(template_struct* tp)
     screen::template_ptr = tp;
     screen::clear_field_zones();
     for (int x = 1; x <= tp->fcnt; ++x) {
-        if (!screen::field_shown(x)) continue;
+        if (!screen::field_shown(x))
+            continue;
         screen::displayfield(x, 0);
         const screen_field_struct& f = *screen::field_at(x);
-        if (f.fl < 1) continue;
+        if (f.fl < 1)
+            continue;
         int last = std::min(f.fc + f.fl - 1, v_cols - 1);
         vMouseAddZone(f.fr, f.fc, f.fr, last, x, screen::mouse_select);
     }

@@ -27,10 +27,12 @@ void displayheadline()
 static void displayliterals()
 {
     const template_struct& t = *template_ptr;
-    if (t.lsa == nullptr) return;
+    if (t.lsa == nullptr)
+        return;
     for (int n = 1; n <= t.lcnt; ++n) {
         const literal_struct& l = t.lsa[n];
-        if (l.lr < 0 || l.lr > 24 || l.lc < 0 || l.lc > 79) continue;
+        if (l.lr < 0 || l.lr > 24 || l.lc < 0 || l.lc > 79)
+            continue;
         vPut(l.lr, l.lc, attr(t.video.v_literal), "%.*s", text_size - 1, l.lt);
     }
 }
@@ -52,6 +54,7 @@ void kE_display_literals(template_struct* tp)
     vClear();
     vFillAttrCh(0, 0, 24, 79, screen::attr(tp->video.v_literal), ' ');
     screen::displayheadline();
-    if (tp->template_loaded) screen::displayliterals();
+    if (tp->template_loaded)
+        screen::displayliterals();
     vPut(24, 0, screen::attr(tp->video.v_command_keys), "%s", screen::key_line);
 }

@@ -17,10 +17,7 @@ int mouse_select(int fldnum)
     return key::field_zone;
 }
 
-void clear_field_zones()
-{
-    vMouseClearZone(0, 0, 24, 79);
-}
+void clear_field_zones() { vMouseClearZone(0, 0, 24, 79); }
 
 }  // namespace screen
 
@@ -30,7 +27,8 @@ void kE_mouse_select(template_struct* tp)
 {
     screen::template_ptr = tp;
     int clicked = screen::clicked_field;
-    if (!screen::field_shown(clicked)) return;
+    if (!screen::field_shown(clicked))
+        return;
     if (clicked == tp->current_field) {
         screen::popup(tp->current_field);
         return;

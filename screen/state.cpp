@@ -6,8 +6,10 @@ template_struct* template_ptr = nullptr;
 
 screen_field_struct* field_at(int fldnum)
 {
-    if (template_ptr == nullptr || template_ptr->fsa == nullptr) return nullptr;
-    if (fldnum < 1 || fldnum > template_ptr->fcnt) return nullptr;
+    if (template_ptr == nullptr || template_ptr->fsa == nullptr)
+        return nullptr;
+    if (fldnum < 1 || fldnum > template_ptr->fcnt)
+        return nullptr;
     return &template_ptr->fsa[fldnum];
 }
 
@@ -19,9 +21,11 @@ bool field_shown(int fldnum)
 
 bool any_field_shown()
 {
-    if (template_ptr == nullptr) return false;
+    if (template_ptr == nullptr)
+        return false;
     for (int n = 1; n <= template_ptr->fcnt; ++n)
-        if (field_shown(n)) return true;
+        if (field_shown(n))
+            return true;
     return false;
 }
 

@@ -28,10 +28,7 @@ int and_go_on()
     return 0;
 }
 
-void select_field()
-{
-    kE_mouse_select(&the_template);
-}
+void select_field() { kE_mouse_select(&the_template); }
 
 // Without a template only the commands that need none are offered.
 const shell_command without_template[] = {

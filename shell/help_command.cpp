@@ -21,7 +21,4 @@ const char* const help[] = {
 
 }  // namespace
 
-void display_help()
-{
-    vPopMsgN(-1, -1, 0, help);
-}
+void display_help() { vPopMsgN(-1, -1, 0, help); }

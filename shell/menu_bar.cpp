@@ -22,12 +22,8 @@ const v_menudd_box_def box2[] = {
 };
 
 const v_menudd_box_def box3[] = {
-    {"Create...", nullptr, -10031},
-    {"", nullptr, 0},
-    {"Extract...", nullptr, -10032},
-    {"Merge...", nullptr, -10033},
-    {"", nullptr, 0},
-    {"Import...", nullptr, -10034},
+    {"Create...", nullptr, -10031}, {"", nullptr, 0}, {"Extract...", nullptr, -10032},
+    {"Merge...", nullptr, -10033},  {"", nullptr, 0}, {"Import...", nullptr, -10034},
     {nullptr, nullptr, 0},
 };
 
@@ -50,10 +46,6 @@ const v_menudd_box_def box5[] = {
 }  // namespace
 
 const v_menudd_def menu[] = {
-    {"Template", box1},
-    {"Patch", box2},
-    {"Librarian", box3},
-    {"MIDI", box4},
-    {"Other", box5},
-    {nullptr, nullptr},
+    {"Template", box1}, {"Patch", box2}, {"Librarian", box3},
+    {"MIDI", box4},     {"Other", box5}, {nullptr, nullptr},
 };

@@ -66,7 +66,6 @@ int check_file(const char* filename)
     if (existing == nullptr)
         return 1;
     std::fclose(existing);
-    std::snprintf(shell::prompt, sizeof shell::prompt, "%s already exists.  Overwrite?",
-                  filename);
+    std::snprintf(shell::prompt, sizeof shell::prompt, "%s already exists.  Overwrite?", filename);
     return vPopMsgButtons(-1, -1, shell::prompt, overwrite_cancel, 1) == 1 ? 1 : 0;
 }

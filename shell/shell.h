@@ -9,12 +9,12 @@ extern template_struct the_template;
 
 namespace shell {
 
-constexpr int input_size = 21;    // a name prompt: 20 characters and the terminator
+constexpr int input_size = 21;  // a name prompt: 20 characters and the terminator
 constexpr int input_max = input_size - 1;
-constexpr int prompt_size = 71;   // a composed question or prompt text
-constexpr int comspec_size = 128; // the command interpreter's path, cut to 127 characters
+constexpr int prompt_size = 71;    // a composed question or prompt text
+constexpr int comspec_size = 128;  // the command interpreter's path, cut to 127 characters
 
-extern char input[input_size];    // kept from one name prompt to the next
+extern char input[input_size];  // kept from one name prompt to the next
 extern char prompt[prompt_size];
 extern char comspec[comspec_size];
 
@@ -28,8 +28,8 @@ void initialize();
 void free_template();
 
 // Shared by the handlers.
-int check_patch();                    // 0 when the user cancelled, 1 to go on
-int check_file(const char* filename); // 1 when `filename` may be written
+int check_patch();                     // 0 when the user cancelled, 1 to go on
+int check_file(const char* filename);  // 1 when `filename` may be written
 // Completes the typed name in `input` with `extension` into `completed` (name_size bytes).
 // A name that would not fit a file name of the record is refused with a pop-up: returns 0.
 int complete_name(const char* extension, char* completed);
@@ -41,7 +41,7 @@ void init_patch();
 void load_template();
 void display_help();
 void dos_shell();
-int prompt_exit();                    // 1 to end the program
+int prompt_exit();  // 1 to end the program
 void open_patch();
 void save_patch();
 void save_patch_as();

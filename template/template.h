@@ -19,15 +19,16 @@ int kT_load_template(template_struct* tp);
 
 // The loader without any screen output; like every entry point it makes `tp` the module's
 // record (a part of the program that keeps templates of its own beside the editor's uses
-// template/template_record.h instead). `progress`, when given, receives each line the progress window would show for
-// the load's steps (an empty text for an empty line); the window's closing prompt is its own.
-// `display_class` stands for the kit's display class (0 monochrome, else colour).
+// template/template_record.h instead). `progress`, when given, receives each line the progress
+// window would show for the load's steps (an empty text for an empty line); the window's closing
+// prompt is its own. `display_class` stands for the kit's display class (0 monochrome, else
+// colour).
 int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
                            int display_class);
 
 // The same load from a file the caller has opened at its start (an in-memory file, say) and
 // closes itself; the record's file name is not used.
-int kT_load_template_stream(template_struct* tp, FILE* file,
-                            void (*progress)(const char* line), int display_class);
+int kT_load_template_stream(template_struct* tp, FILE* file, void (*progress)(const char* line),
+                            int display_class);
 
 void kT_free_template(template_struct* tp);

@@ -11,8 +11,8 @@
 #include "template/template_alloc.h"
 #include "template/template_folder.h"
 #include "template/template_loader.h"
-#include "template/template_record.h"
 #include "template/template_notes_loader.h"
+#include "template/template_record.h"
 
 namespace template_module {
 
@@ -47,12 +47,9 @@ struct section_entry {
     const char* progress;
 };
 static const section_entry sections[] = {
-    {dotliterals, "   Processing Literals..."},
-    {dotfields, "   Processing Fields..."},
-    {dotmessages, "   Processing Messages..."},
-    {dotfile, "   Processing File..."},
-    {dotrecord, "   Processing Record..."},
-    {dotdumpreq, "   Processing Dump Request..."},
+    {dotliterals, "   Processing Literals..."}, {dotfields, "   Processing Fields..."},
+    {dotmessages, "   Processing Messages..."}, {dotfile, "   Processing File..."},
+    {dotrecord, "   Processing Record..."},     {dotdumpreq, "   Processing Dump Request..."},
 };
 
 static void write_progress(const char* line)
@@ -98,8 +95,7 @@ static int opentemplate(template_struct& tp)
     FILE* file = open_template_file(tp.template_file_name);
     start_reading(template_file, file);
     if (file == nullptr) {
-        std::snprintf(line, sizeof line, "Can't open template file %s.",
-                      tp.template_file_name);
+        std::snprintf(line, sizeof line, "Can't open template file %s.", tp.template_file_name);
         write_progress(line);
         return 0;
     }
@@ -290,26 +286,42 @@ static void processtemdata(template_struct& tp, int tempmode)
     bool sizing = tempmode == tempmode_sizing;
     switch (currentdot) {
     case 1:
-        if (sizing) count_line(tp.lcnt); else processliteral(tp);
+        if (sizing)
+            count_line(tp.lcnt);
+        else
+            processliteral(tp);
         break;
     case 2:
-        if (sizing) size_numbered_line(tp.fcnt); else processfield(tp);
+        if (sizing)
+            size_numbered_line(tp.fcnt);
+        else
+            processfield(tp);
         break;
     case 3:
-        if (sizing) size_numbered_line(tp.mcnt); else processmessage(tp);
+        if (sizing)
+            size_numbered_line(tp.mcnt);
+        else
+            processmessage(tp);
         break;
     case 4:
-        if (sizing) size_file_line(); else processfile(tp);
+        if (sizing)
+            size_file_line();
+        else
+            processfile(tp);
         break;
     case 5:
-        if (sizing) count_line(tp.rcnt); else processrecord(tp);
+        if (sizing)
+            count_line(tp.rcnt);
+        else
+            processrecord(tp);
         break;
     case 6:
-        if (sizing) count_line(tp.dcnt); else processdumpreq(tp);
+        if (sizing)
+            count_line(tp.dcnt);
+        else
+            processdumpreq(tp);
         break;
-    default:
-        note(template_note::outside_section);
-        break;
+    default: note(template_note::outside_section); break;
     }
 }
 
@@ -321,17 +333,10 @@ static void alloc_load_template(template_struct& tp, int tempmode)
         switch (temdata[0]) {
         case '\0':
         case ' ':
-        case ';':
-            break;
-        case '.':
-            processdot(tempmode);
-            break;
-        case '@':
-            processat(tp, tempmode);
-            break;
-        default:
-            processtemdata(tp, tempmode);
-            break;
+        case ';': break;
+        case '.': processdot(tempmode); break;
+        case '@': processat(tp, tempmode); break;
+        default: processtemdata(tp, tempmode); break;
         }
     }
 }
@@ -470,15 +475,14 @@ int load_template_stream(template_struct& tp, FILE* file, void (*progress)(const
 
 }  // namespace template_module
 
-int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line),
-                           int display)
+int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* line), int display)
 {
     template_ptr = tp;
     return load_template_quietly(*tp, progress, display);
 }
 
-int kT_load_template_stream(template_struct* tp, FILE* file,
-                            void (*progress)(const char* line), int display)
+int kT_load_template_stream(template_struct* tp, FILE* file, void (*progress)(const char* line),
+                            int display)
 {
     template_ptr = tp;
     return load_template_stream(*tp, file, progress, display);

@@ -6,10 +6,10 @@
 
 static template_sink sink = nullptr;
 static void* sink_context = nullptr;
-static bool telling = false;     // a sink is set and the loading pass runs
-static int line_number = 0;      // the file line of the text in temdata
-static bool line_ended = true;   // the last read ended its line
-static bool continued = false;   // the text in temdata is the rest of a long line
+static bool telling = false;    // a sink is set and the loading pass runs
+static int line_number = 0;     // the file line of the text in temdata
+static bool line_ended = true;  // the last read ended its line
+static bool continued = false;  // the text in temdata is the rest of a long line
 
 void set_template_sink(template_sink new_sink, void* context)
 {

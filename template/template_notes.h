@@ -22,20 +22,20 @@ enum class template_note {
     line_too_long,      // a line that does not fit one read: its rest is read as a line
     ctrl_z,             // a Ctrl-Z with more of the file after it, which is not read
     // Where the record's items came from; `index` is the item's position.
-    section,            // a section keyword line: the section's number
+    section,  // a section keyword line: the section's number
     literal,
     field,
     message,
-    file,               // a .FILE line
+    file,  // a .FILE line
     record,
     dump_request,
-    valid,              // a @VALID line: the field it gives the list to (0 before any field)
-    range,              // a @RANGE line: the field it applies to
-    length,             // a @LENGTH line: the section it stands in
+    valid,   // a @VALID line: the field it gives the list to (0 before any field)
+    range,   // a @RANGE line: the field it applies to
+    length,  // a @LENGTH line: the section it stands in
 };
 
 struct template_notice {
-    int line;          // the line of the file, from 1
+    int line;  // the line of the file, from 1
     template_note what;
     int index;
     int value;         // the length a .FILE or @LENGTH line gives, else 0

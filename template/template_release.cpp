@@ -10,10 +10,7 @@
 namespace template_module {
 
 // The list's names, values and pointers are in its own block (template_directives.cpp).
-void free_valid_list(valid_struct* list)
-{
-    template_free(list);
-}
+void free_valid_list(valid_struct* list) { template_free(list); }
 
 void release_template_storage(template_struct* tp)
 {

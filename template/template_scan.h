@@ -33,11 +33,11 @@ const char* parse_string(const char* ptr, char* text, int size, bool* found = nu
 // Reading stops at the first mismatch; `count` says how many items were read before it.
 struct scanned_items {
     int count;
-    bool complete;           // the whole pattern matched
-    int16_t numbers[9];      // the 'u' items in order
-    bool large[9];           // each 'u' item as written is above 32767 (numbers holds its fold)
-    char letters[2];         // the 'c' items in order
-    char text[text_size];    // the 't' or 's' item, cut to fit
-    bool text_cut;           // the 't' or 's' item was longer than `text` holds
+    bool complete;         // the whole pattern matched
+    int16_t numbers[9];    // the 'u' items in order
+    bool large[9];         // each 'u' item as written is above 32767 (numbers holds its fold)
+    char letters[2];       // the 'c' items in order
+    char text[text_size];  // the 't' or 's' item, cut to fit
+    bool text_cut;         // the 't' or 's' item was longer than `text` holds
 };
 void scan_items(const char* line, const char* pattern, scanned_items& out);

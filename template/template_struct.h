@@ -10,12 +10,12 @@
 #include <cstdint>
 
 // Limits of the model.
-constexpr int name_size = 20;          // template and patch file names: 19 characters + NUL
-constexpr int text_size = 80;          // literal and message texts: 79 characters + NUL
-constexpr int value_size = 21;         // text field values and value names: 20 + NUL
-constexpr int max_field_length = 20;   // widest field
-constexpr int extension_size = 4;      // patch file extension: 3 characters + NUL
-constexpr int max_valid_pairs = 150;   // pairs in one value list
+constexpr int name_size = 20;         // template and patch file names: 19 characters + NUL
+constexpr int text_size = 80;         // literal and message texts: 79 characters + NUL
+constexpr int value_size = 21;        // text field values and value names: 20 + NUL
+constexpr int max_field_length = 20;  // widest field
+constexpr int extension_size = 4;     // patch file extension: 3 characters + NUL
+constexpr int max_valid_pairs = 150;  // pairs in one value list
 constexpr int16_t default_card_port = 0x330;
 
 struct video_struct {
@@ -36,26 +36,26 @@ struct literal_struct {
 };
 
 struct valid_struct {
-    int16_t vn;    // number of named values
-    char** vt;     // vn + 1 names, the last null
-    int16_t* vv;   // vn values
+    int16_t vn;   // number of named values
+    char** vt;    // vn + 1 names, the last null
+    int16_t* vv;  // vn values
 };
 
 struct screen_field_struct {
-    int8_t fr;     // row from 0; 0 marks an undefined position
-    int8_t fc;     // column from 0
-    int8_t ft;     // type letter: 'A' text, 'D' number
-    int16_t fl;    // characters of a text field, digits of a number field
-    int16_t fp1;   // message shown while current
-    int16_t fp2;   // second message appended, 0 for none
-    int16_t fmn;   // lowest value
-    int16_t fmx;   // highest value
-    int16_t fnum;  // value of a number field
+    int8_t fr;              // row from 0; 0 marks an undefined position
+    int8_t fc;              // column from 0
+    int8_t ft;              // type letter: 'A' text, 'D' number
+    int16_t fl;             // characters of a text field, digits of a number field
+    int16_t fp1;            // message shown while current
+    int16_t fp2;            // second message appended, 0 for none
+    int16_t fmn;            // lowest value
+    int16_t fmx;            // highest value
+    int16_t fnum;           // value of a number field
     char falp[value_size];  // value of a text field
-    int16_t fvf;   // 0: own list (or none); else the field whose list is shared
-    int8_t fvr;    // row of the value list pop-up, as written
-    int8_t fvc;    // column of the value list pop-up, as written
-    valid_struct* fv;  // the value list, null for none
+    int16_t fvf;            // 0: own list (or none); else the field whose list is shared
+    int8_t fvr;             // row of the value list pop-up, as written
+    int8_t fvc;             // column of the value list pop-up, as written
+    valid_struct* fv;       // the value list, null for none
 };
 
 struct message_struct {
@@ -63,8 +63,8 @@ struct message_struct {
 };
 
 struct record_field_struct {
-    int16_t ro;   // byte offset in the patch image
-    char rt[3];   // two-letter type code
+    int16_t ro;  // byte offset in the patch image
+    char rt[3];  // two-letter type code
     int16_t rl;
     int16_t rd1;
     int16_t rd2;
@@ -76,8 +76,8 @@ struct dump_req_struct {
     int16_t dof;  // byte offset in the request
     char dt[3];   // two-letter type code
     int16_t dl;
-    int16_t dnum; // constant, or the user's last answer
-    char* dp;     // prompt text of a prompted entry, else null
+    int16_t dnum;  // constant, or the user's last answer
+    char* dp;      // prompt text of a prompted entry, else null
     int16_t dd1;
     int16_t dd2;
     int16_t dd3;

@@ -27,16 +27,16 @@ struct InputEvent {
 class Backend {
 public:
     virtual ~Backend() = default;
-    virtual void start() = 0;                 // take the display
-    virtual void stop() = 0;                  // give it back; safe to call twice
+    virtual void start() = 0;                     // take the display
+    virtual void stop() = 0;                      // give it back; safe to call twice
     virtual void show(const Screen& screen) = 0;  // make the display match the screen
     virtual bool poll(InputEvent& event) = 0;     // next input event, without waiting
-    virtual int input_fd() const = 0;         // descriptor to wait on for input, -1 for none
+    virtual int input_fd() const = 0;             // descriptor to wait on for input, -1 for none
     virtual void bell() = 0;
-    virtual int display_class() const = 0;    // 0 monochrome, 1 colour
-    virtual void suspend() = 0;               // normal terminal mode for a child program
+    virtual int display_class() const = 0;  // 0 monochrome, 1 colour
+    virtual void suspend() = 0;             // normal terminal mode for a child program
     virtual void resume() = 0;
-    virtual int key_no_echo() = 0;            // one key while suspended
+    virtual int key_no_echo() = 0;  // one key while suspended
 
     // Told after every change of the kit's screen; a display that shows on demand ignores it.
     virtual void changed(const Screen& screen) { (void)screen; }

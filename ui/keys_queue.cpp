@@ -28,14 +28,18 @@ constexpr int check_wait_ms = 50;
 // A backend that keeps producing events cannot hold the kit in one gathering round.
 constexpr int events_per_round = 1024;
 
-void push(const Input& in) {
-    if (queue.size() < queue_limit) queue.push_back(in);
+void push(const Input& in)
+{
+    if (queue.size() < queue_limit)
+        queue.push_back(in);
 }
 
-void dispatch(const InputEvent& event) {
+void dispatch(const InputEvent& event)
+{
     switch (event.kind) {
     case InputEvent::key_press:
-        if (event.key != 0) push(Input{event.key, false, 0, 0});
+        if (event.key != 0)
+            push(Input{event.key, false, 0, 0});
         break;
     case InputEvent::left_click:
         if (capture_depth > 0)
@@ -43,25 +47,26 @@ void dispatch(const InputEvent& event) {
         else
             ui::kit::zone_click(event.row, event.col);
         break;
-    case InputEvent::right_click:
-        push(Input{key::esc, false, 0, 0});
-        break;
-    case InputEvent::none:
-        break;
+    case InputEvent::right_click: push(Input{key::esc, false, 0, 0}); break;
+    case InputEvent::none: break;
     }
 }
 
-void gather() {
-    if (ui::kit::backend == nullptr) return;
+void gather()
+{
+    if (ui::kit::backend == nullptr)
+        return;
     InputEvent event;
     // Input beyond a full queue stays with the backend until there is room.
     for (int i = 0; i < events_per_round && queue.size() < queue_limit; ++i) {
-        if (!ui::kit::backend->poll(event)) break;
+        if (!ui::kit::backend->poll(event))
+            break;
         dispatch(event);
     }
 }
 
-void wait_for_input(int timeout_ms) {
+void wait_for_input(int timeout_ms)
+{
     int fd = ui::kit::backend != nullptr ? ui::kit::backend->input_fd() : -1;
     if (idle_routine != nullptr) {
         idle_routine(fd, timeout_ms);
@@ -72,23 +77,29 @@ void wait_for_input(int timeout_ms) {
 }
 
 // Clicks captured for a pop-up mean nothing once it has closed.
-void drop_stale_clicks() {
-    if (capture_depth > 0) return;
+void drop_stale_clicks()
+{
+    if (capture_depth > 0)
+        return;
     std::erase_if(queue, [](const Input& in) { return in.click; });
 }
 
 // Waits until the queue holds something; a backend with nothing more to give throws.
-void wait_for_queue() {
+void wait_for_queue()
+{
     for (;;) {
         gather();
         drop_stale_clicks();
-        if (!queue.empty()) return;
+        if (!queue.empty())
+            return;
         ui::kit::show();
-        if (ui::kit::backend == nullptr) throw ui::script_exhausted{};
+        if (ui::kit::backend == nullptr)
+            throw ui::script_exhausted{};
         wait_for_input(ui::kit::backend->wait_cap_ms());
         gather();
         drop_stale_clicks();
-        if (!queue.empty()) return;
+        if (!queue.empty())
+            return;
         ui::kit::backend->starved();
     }
 }
@@ -97,23 +108,28 @@ void wait_for_queue() {
 
 namespace ui::kit {
 
-Input read_input() {
+Input read_input()
+{
     wait_for_queue();
     Input in = queue.front();
     queue.pop_front();
     return in;
 }
 
-void capture_clicks(bool on) {
+void capture_clicks(bool on)
+{
     capture_depth = std::max(0, capture_depth + (on ? 1 : -1));
     drop_stale_clicks();
 }
 
-void queue_key(int code) {
-    if (code != 0) push(Input{code, false, 0, 0});
+void queue_key(int code)
+{
+    if (code != 0)
+        push(Input{code, false, 0, 0});
 }
 
-void reset_input() {
+void reset_input()
+{
     queue.clear();
     capture_depth = 0;
 }
@@ -124,7 +140,8 @@ void vSetIdle(v_idle_fn idle) { idle_routine = idle; }
 
 int vKeyRead() { return ui::kit::read_input().code; }
 
-int vKeyCheck() {
+int vKeyCheck()
+{
     gather();
     drop_stale_clicks();
     if (queue.empty()) {
@@ -137,7 +154,8 @@ int vKeyCheck() {
 }
 
 // Pending input is thrown away unseen: a click in the backend's queue calls no zone.
-void vKeyFlush() {
+void vKeyFlush()
+{
     if (ui::kit::backend != nullptr) {
         InputEvent event;
         for (int i = 0; i < events_per_round && ui::kit::backend->poll(event); ++i) {

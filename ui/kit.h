@@ -18,8 +18,8 @@ extern int v_display_class;  // 0 monochrome display, otherwise colour
 extern int v_normal;         // attribute on screen at start
 extern int v_real_row;       // cursor, absolute
 extern int v_real_col;
-extern int w_trow;           // top row of the current window
-extern int w_lcol;           // its left column, bottom row and right column (absolute)
+extern int w_trow;  // top row of the current window
+extern int w_lcol;  // its left column, bottom row and right column (absolute)
 extern int w_brow;
 extern int w_rcol;
 extern const int v_std_esc[];  // escape keys of the pop-up lists: Esc alone, 0-terminated
@@ -54,15 +54,14 @@ void vExit();  // gives the terminal back; safe to call more than once
 void vClear();
 void vClearLine(int row);
 void vFillAttrCh(int r1, int c1, int r2, int c2, int attr, int ch);
-int vPut(int row, int col, int attr, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+int vPut(int row, int col, int attr, const char* format, ...) __attribute__((format(printf, 4, 5)));
 void vWriteAttrCh(int row, int col, int attr, int ch);
 void xLocate(int row, int col);  // absolute
 void vLocate(int row, int col);  // window-relative
 void vCursorOff();
 void vCursorOn();
-void vBell();                    // the refusal sound
-void vRefresh();                 // shows the screen now (the kit also does so before waiting)
+void vBell();     // the refusal sound
+void vRefresh();  // shows the screen now (the kit also does so before waiting)
 // Shows the screen if it changed since it was last shown. For the program's own waits (the
 // card, the clock): called where it is about to sleep, what it has drawn reaches the display
 // whole, never half-way through a repaint.
@@ -71,7 +70,7 @@ void vShowChanges();
 // Windows. Window 0 is the whole screen and is current after vInit.
 void vWindowSetDefaults(int rules);
 int vWindowAdd(int top, int left, int bottom, int right);  // window number, 0 on failure
-void vWindowSetRules(int w, int rules);                     // 0x8A: double border
+void vWindowSetRules(int w, int rules);                    // 0x8A: double border
 void vWindowSetAttr(int w, int attr);  // border and blank inside; v_normal until set
 void vWindowGoto(int w);
 void vWindowDelete(int w);

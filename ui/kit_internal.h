@@ -57,9 +57,9 @@ void reset_zones();
 
 // The look of pop-ups and menus, by display class.
 struct Palette {
-    uint8_t box;        // frame and blank inside
-    uint8_t text;       // selectable entries and message text
-    uint8_t dim;        // entries that cannot be chosen
+    uint8_t box;   // frame and blank inside
+    uint8_t text;  // selectable entries and message text
+    uint8_t dim;   // entries that cannot be chosen
     uint8_t title;
     uint8_t highlight;  // the highlighted entry or button
     uint8_t hot;        // the hot letter of an entry

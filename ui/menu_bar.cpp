@@ -24,11 +24,10 @@ struct Menu {
     int width;  // of the title with its blanks
 };
 
-bool selectable(const v_menudd_box_def* item) {
-    return item->text[0] != '\0' && item->mrc >= 0;
-}
+bool selectable(const v_menudd_box_def* item) { return item->text[0] != '\0' && item->mrc >= 0; }
 
-std::vector<Menu> read_bar(const v_menudd_def* bar) {
+std::vector<Menu> read_bar(const v_menudd_def* bar)
+{
     std::vector<Menu> menus;
     int col = 1;
     for (int m = 0; bar != nullptr && m < max_menus && bar[m].title != nullptr; ++m) {
@@ -36,7 +35,8 @@ std::vector<Menu> read_bar(const v_menudd_def* bar) {
         for (int i = 0; bar[m].box != nullptr && i < max_items && bar[m].box[i].text != nullptr;
              ++i)
             menu.items.push_back(&bar[m].box[i]);
-        if (col + menu.width > v_cols) break;
+        if (col + menu.width > v_cols)
+            break;
         col += menu.width + title_gap;
         menus.push_back(menu);
     }
@@ -44,16 +44,19 @@ std::vector<Menu> read_bar(const v_menudd_def* bar) {
 }
 
 // The next selectable item from `from` in direction `step`, wrapping; -1 when there is none.
-int next_selectable(const Menu& m, int from, int step) {
+int next_selectable(const Menu& m, int from, int step)
+{
     int n = static_cast<int>(m.items.size());
     for (int k = 1; k <= n; ++k) {
         int i = ((from + step * k) % n + n) % n;
-        if (selectable(m.items[i])) return i;
+        if (selectable(m.items[i]))
+            return i;
     }
     return -1;
 }
 
-void draw_bar(const std::vector<Menu>& menus, int open) {
+void draw_bar(const std::vector<Menu>& menus, int open)
+{
     const Palette& pal = palette();
     fill(Rect{0, 0, 0, v_cols - 1}, ' ', pal.highlight);
     for (int m = 0; m < static_cast<int>(menus.size()); ++m) {
@@ -69,11 +72,14 @@ struct Box {
     std::vector<ui::Cell> under;
 };
 
-Box open_box(const Menu& m) {
+Box open_box(const Menu& m)
+{
     Box b;
-    if (m.items.empty()) return b;
+    if (m.items.empty())
+        return b;
     int inner = 0;
-    for (const auto* item : m.items) inner = std::max(inner, std::min(text_width(item->text), 40));
+    for (const auto* item : m.items)
+        inner = std::max(inner, std::min(text_width(item->text), 40));
     int width = inner + 4, height = static_cast<int>(m.items.size()) + 2;
     int left = std::clamp(m.col - 1, 0, v_cols - width);
     b.frame = Rect{1, left, height, left + width - 1};
@@ -81,12 +87,16 @@ Box open_box(const Menu& m) {
     return b;
 }
 
-void close_box(const Box& b) {
-    if (!b.under.empty()) restore_rect(b.frame, b.under);
+void close_box(const Box& b)
+{
+    if (!b.under.empty())
+        restore_rect(b.frame, b.under);
 }
 
-void draw_box(const Menu& m, const Box& b, int sel) {
-    if (b.under.empty()) return;
+void draw_box(const Menu& m, const Box& b, int sel)
+{
+    if (b.under.empty())
+        return;
     const Palette& pal = palette();
     fill(b.frame, ' ', pal.box);
     draw_border(b.frame, double_rules, pal.box);
@@ -107,37 +117,46 @@ void draw_box(const Menu& m, const Box& b, int sel) {
         int hot = hot_key_of(item->text);
         if (can && i != sel && hot != 0) {
             const char* at = item->text;
-            while (*at != hot) ++at;
+            while (*at != hot)
+                ++at;
             set_cell(row, b.frame.left + 2 + static_cast<int>(at - item->text), hot, pal.hot);
         }
     }
 }
 
-int item_hot_key(const Menu& m, int k) {
+int item_hot_key(const Menu& m, int k)
+{
     for (int i = 0; i < static_cast<int>(m.items.size()); ++i)
-        if (selectable(m.items[i]) && is_hot_key(k, hot_key_of(m.items[i]->text))) return i;
+        if (selectable(m.items[i]) && is_hot_key(k, hot_key_of(m.items[i]->text)))
+            return i;
     return -1;
 }
 
 // A menu opened by its title's hot key, typed alone or with Alt.
-int title_hot_key(const std::vector<Menu>& menus, int k) {
+int title_hot_key(const std::vector<Menu>& menus, int k)
+{
     for (int m = 0; m < static_cast<int>(menus.size()); ++m) {
         int hot = hot_key_of(menus[m].title);
-        if (is_hot_key(k, hot) || (hot != 0 && k == key::alt_of(hot))) return m;
+        if (is_hot_key(k, hot) || (hot != 0 && k == key::alt_of(hot)))
+            return m;
     }
     return -1;
 }
 
-int choose(const v_menudd_box_def* item) {
-    if (item->function != nullptr) item->function();
+int choose(const v_menudd_box_def* item)
+{
+    if (item->function != nullptr)
+        item->function();
     return item->mrc;
 }
 
 }  // namespace
 
-int vMenuDD(const v_menudd_def* bar, int first) {
+int vMenuDD(const v_menudd_def* bar, int first)
+{
     std::vector<Menu> menus = read_bar(bar);
-    if (menus.empty()) return 0;
+    if (menus.empty())
+        return 0;
     int n = static_cast<int>(menus.size());
     std::vector<ui::Cell> bar_under = save_rect(Rect{0, 0, 0, v_cols - 1});
     bool cursor_was = screen.cursor_visible;
@@ -172,17 +191,21 @@ int vMenuDD(const v_menudd_def* bar, int first) {
             } else if (k == key::esc) {
                 result = 0;
             } else if (k == key::enter) {
-                if (sel >= 0) result = choose(m.items[sel]);
+                if (sel >= 0)
+                    result = choose(m.items[sel]);
             } else if (k == key::left) {
                 next = (open + n - 1) % n;
             } else if (k == key::right) {
                 next = (open + 1) % n;
             } else if (k == key::up || k == key::down) {
-                if (sel >= 0) sel = next_selectable(m, sel, k == key::up ? -1 : 1);
+                if (sel >= 0)
+                    sel = next_selectable(m, sel, k == key::up ? -1 : 1);
             } else if (k == key::home) {
-                if (sel >= 0) sel = next_selectable(m, -1, 1);
+                if (sel >= 0)
+                    sel = next_selectable(m, -1, 1);
             } else if (k == key::end) {
-                if (sel >= 0) sel = next_selectable(m, static_cast<int>(m.items.size()), -1);
+                if (sel >= 0)
+                    sel = next_selectable(m, static_cast<int>(m.items.size()), -1);
             } else if (int i = item_hot_key(m, k); i >= 0) {
                 result = choose(m.items[i]);
             } else if (int t = title_hot_key(menus, k); t >= 0) {

@@ -17,9 +17,11 @@ constexpr int button_gap = 2;
 
 }  // namespace
 
-int vPopMsgButtons(int row, int col, const char* text, const char* const* buttons, int first) {
+int vPopMsgButtons(int row, int col, const char* text, const char* const* buttons, int first)
+{
     std::vector<std::string> lines = lines_of(text);
-    if (lines.size() > static_cast<size_t>(v_rows - 4)) lines.resize(v_rows - 4);
+    if (lines.size() > static_cast<size_t>(v_rows - 4))
+        lines.resize(v_rows - 4);
     std::vector<const char*> names = list_of(buttons, max_buttons);
     int n = static_cast<int>(names.size());
 
@@ -31,7 +33,8 @@ int vPopMsgButtons(int row, int col, const char* text, const char* const* button
         row_width += widths.back() + (widths.size() > 1 ? button_gap : 0);
     }
     int inner = std::min(row_width, v_cols - 4);
-    for (const std::string& s : lines) inner = std::max(inner, text_width(s.c_str()));
+    for (const std::string& s : lines)
+        inner = std::max(inner, text_width(s.c_str()));
     int height = static_cast<int>(lines.size()) + 4;
     Popup p = popup_open(row, col, height, inner + 4, nullptr);
     const Palette& pal = palette();
@@ -75,7 +78,8 @@ int vPopMsgButtons(int row, int col, const char* text, const char* const* button
             sel = (sel + 1) % n;
         } else {
             for (int i = 0; i < n && result < 0; ++i)
-                if (is_hot_key(k, hot_key_of(names[i]))) result = i + 1;
+                if (is_hot_key(k, hot_key_of(names[i])))
+                    result = i + 1;
         }
     }
     popup_close(p);

@@ -26,7 +26,8 @@ const Palette& palette() { return current_palette; }
 
 void choose_palette(int display_class) { current_palette = display_class != 0 ? colour : mono; }
 
-Rect popup_place(int row, int col, int height, int width) {
+Rect popup_place(int row, int col, int height, int width)
+{
     height = std::clamp(height, 2, v_rows);
     width = std::clamp(width, 2, v_cols);
     int top = row < 0 ? (v_rows - height) / 2 : std::min(row, v_rows - height);
@@ -34,7 +35,8 @@ Rect popup_place(int row, int col, int height, int width) {
     return Rect{top, left, top + height - 1, left + width - 1};
 }
 
-Popup popup_open(int row, int col, int height, int width, const char* title) {
+Popup popup_open(int row, int col, int height, int width, const char* title)
+{
     Popup p;
     p.frame = popup_place(row, col, height, width);
     const int top = p.frame.top, left = p.frame.left;
@@ -62,7 +64,8 @@ Popup popup_open(int row, int col, int height, int width, const char* title) {
     return p;
 }
 
-void popup_close(const Popup& p) {
+void popup_close(const Popup& p)
+{
     capture_clicks(false);
     restore_rect(p.frame, p.under);
     screen.cursor_visible = p.cursor_visible;
@@ -70,19 +73,25 @@ void popup_close(const Popup& p) {
     changed();
 }
 
-int text_width(const char* text) {
-    if (text == nullptr) return 0;
+int text_width(const char* text)
+{
+    if (text == nullptr)
+        return 0;
     return static_cast<int>(strnlen(text, max_text));
 }
 
-std::vector<const char*> list_of(const char* const* names, size_t limit) {
+std::vector<const char*> list_of(const char* const* names, size_t limit)
+{
     std::vector<const char*> out;
-    if (names == nullptr) return out;
-    for (size_t i = 0; i < limit && names[i] != nullptr; ++i) out.push_back(names[i]);
+    if (names == nullptr)
+        return out;
+    for (size_t i = 0; i < limit && names[i] != nullptr; ++i)
+        out.push_back(names[i]);
     return out;
 }
 
-std::vector<std::string> lines_of(const char* text) {
+std::vector<std::string> lines_of(const char* text)
+{
     std::vector<std::string> lines(1);
     for (const char* c = text != nullptr ? text : ""; *c != '\0'; ++c) {
         if (*c == '\n')
@@ -93,18 +102,24 @@ std::vector<std::string> lines_of(const char* text) {
     return lines;
 }
 
-int hot_key_of(const char* text) {
-    if (text == nullptr) return 0;
+int hot_key_of(const char* text)
+{
+    if (text == nullptr)
+        return 0;
     for (int i = 0; i < max_text && text[i] != '\0'; ++i) {
         char c = text[i];
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            return c;
     }
     return 0;
 }
 
-bool is_hot_key(int key, int hot) {
-    if (hot == 0) return false;
-    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+bool is_hot_key(int key, int hot)
+{
+    if (hot == 0)
+        return false;
+    if (key >= 'a' && key <= 'z')
+        key -= 'a' - 'A';
     return key == hot;
 }
 

@@ -25,14 +25,16 @@ struct Entry {
 };
 
 // Returns false for keys the field does not take.
-bool edit(Entry& e, int k) {
+bool edit(Entry& e, int k)
+{
     if (printable(k)) {
         if (e.selected) {
             e.text.clear();
             e.cursor = 0;
         }
         e.selected = false;
-        if (e.text.size() >= e.max) return false;
+        if (e.text.size() >= e.max)
+            return false;
         e.text.insert(e.cursor++, 1, static_cast<char>(k));
         return true;
     }
@@ -45,33 +47,35 @@ bool edit(Entry& e, int k) {
     e.selected = false;
     switch (k) {
     case key::backspace:
-        if (e.cursor == 0) return false;
+        if (e.cursor == 0)
+            return false;
         e.text.erase(--e.cursor, 1);
         return true;
     case key::del:
-        if (e.cursor >= e.text.size()) return false;
+        if (e.cursor >= e.text.size())
+            return false;
         e.text.erase(e.cursor, 1);
         return true;
     case key::left:
-        if (e.cursor > 0) --e.cursor;
+        if (e.cursor > 0)
+            --e.cursor;
         return true;
     case key::right:
-        if (e.cursor < e.text.size()) ++e.cursor;
+        if (e.cursor < e.text.size())
+            ++e.cursor;
         return true;
-    case key::home:
-        e.cursor = 0;
-        return true;
-    case key::end:
-        e.cursor = e.text.size();
-        return true;
-    default:
-        return false;
+    case key::home: e.cursor = 0; return true;
+    case key::end: e.cursor = e.text.size(); return true;
+    default: return false;
     }
 }
 
-void draw_field(const Entry& e, int row, int col, int width, size_t& offset) {
-    if (e.cursor < offset) offset = e.cursor;
-    if (e.cursor >= offset + static_cast<size_t>(width)) offset = e.cursor - width + 1;
+void draw_field(const Entry& e, int row, int col, int width, size_t& offset)
+{
+    if (e.cursor < offset)
+        offset = e.cursor;
+    if (e.cursor >= offset + static_cast<size_t>(width))
+        offset = e.cursor - width + 1;
     const Palette& pal = palette();
     for (int i = 0; i < width; ++i) {
         size_t at = offset + i;
@@ -86,8 +90,10 @@ void draw_field(const Entry& e, int row, int col, int width, size_t& offset) {
 
 }  // namespace
 
-int vPopGetStr(int row, int col, const char* prompt, char* buf, int max) {
-    if (buf == nullptr || max < 0) return key::esc;
+int vPopGetStr(int row, int col, const char* prompt, char* buf, int max)
+{
+    if (buf == nullptr || max < 0)
+        return key::esc;
     Entry e;
     e.max = static_cast<size_t>(max);
     e.text.assign(buf, strnlen(buf, e.max));
@@ -104,7 +110,8 @@ int vPopGetStr(int row, int col, const char* prompt, char* buf, int max) {
     while (result == 0) {
         draw_field(e, top + 2, left, field, offset);
         Input in = read_input();
-        if (in.click) continue;
+        if (in.click)
+            continue;
         if (in.code == key::enter) {
             std::memcpy(buf, e.text.data(), e.text.size());
             buf[e.text.size()] = '\0';

@@ -19,17 +19,19 @@ constexpr size_t max_names = 4096;
 
 struct Layout {
     int count = 0;
-    int rows = 0;     // names in a full column
+    int rows = 0;  // names in a full column
     int cols = 0;
     int visible = 0;  // rows shown at once
     int width = 0;    // of one column: the name with a blank each side
 };
 
-Layout single_column(int count, int name_width) {
+Layout single_column(int count, int name_width)
+{
     return Layout{count, count, 1, std::min(count, single_column_rows), name_width + 2};
 }
 
-Layout multi_column(int count, int name_width) {
+Layout multi_column(int count, int name_width)
+{
     Layout l;
     l.count = count;
     l.width = name_width + 2;
@@ -41,50 +43,63 @@ Layout multi_column(int count, int name_width) {
     return l;
 }
 
-bool in_list(const std::vector<int>& esc, int k) {
+bool in_list(const std::vector<int>& esc, int k)
+{
     return std::find(esc.begin(), esc.end(), k) != esc.end();
 }
 
-std::vector<int> esc_keys(const int* esc) {
-    if (esc == nullptr) esc = v_std_esc;
+std::vector<int> esc_keys(const int* esc)
+{
+    if (esc == nullptr)
+        esc = v_std_esc;
     std::vector<int> out;
-    for (int i = 0; i < 64 && esc[i] != 0; ++i) out.push_back(esc[i]);
+    for (int i = 0; i < 64 && esc[i] != 0; ++i)
+        out.push_back(esc[i]);
     return out;
 }
 
 // A hot key shared by several names moves to the next of them; one it alone has chooses it.
-int hot_key_target(const std::vector<const char*>& names, int sel, int k, bool& choose) {
+int hot_key_target(const std::vector<const char*>& names, int sel, int k, bool& choose)
+{
     int n = static_cast<int>(names.size()), found = -1, matches = 0;
     for (int step = 1; step <= n; ++step) {
         int i = (sel + step) % n;
-        if (!is_hot_key(k, hot_key_of(names[i]))) continue;
-        if (found < 0) found = i;
+        if (!is_hot_key(k, hot_key_of(names[i])))
+            continue;
+        if (found < 0)
+            found = i;
         ++matches;
     }
     choose = matches == 1;
     return found;
 }
 
-int widest_name(const std::vector<const char*>& names) {
+int widest_name(const std::vector<const char*>& names)
+{
     int name_width = 0;
-    for (const char* s : names) name_width = std::max(name_width, text_width(s));
+    for (const char* s : names)
+        name_width = std::max(name_width, text_width(s));
     return std::min(name_width, v_cols - 6);
 }
 
-Layout layout_of(const std::vector<const char*>& names, bool multi) {
+Layout layout_of(const std::vector<const char*>& names, bool multi)
+{
     int count = static_cast<int>(names.size());
     int name_width = widest_name(names);
     return multi ? multi_column(count, name_width) : single_column(count, name_width);
 }
 
-int box_width_of(const Layout& l, const char* title) {
+int box_width_of(const Layout& l, const char* title)
+{
     return std::max(l.cols * l.width, text_width(title) + 4) + 2;
 }
 
 int run_list(int row, int col, const char* const* names_in, int initial, const int* esc,
-             const char* title, bool multi) {
+             const char* title, bool multi)
+{
     std::vector<const char*> names = list_of(names_in, max_names);
-    if (names.empty()) return 0;
+    if (names.empty())
+        return 0;
     std::vector<int> escapes = esc_keys(esc);
     int count = static_cast<int>(names.size());
     int name_width = widest_name(names);
@@ -98,8 +113,10 @@ int run_list(int row, int col, const char* const* names_in, int initial, const i
     int result = -1;
     while (result < 0) {
         int sel_row = sel % l.rows;
-        if (sel_row < top) top = sel_row;
-        if (sel_row >= top + l.visible) top = sel_row - l.visible + 1;
+        if (sel_row < top)
+            top = sel_row;
+        if (sel_row >= top + l.visible)
+            top = sel_row - l.visible + 1;
         for (int c = 0; c < l.cols; ++c) {
             for (int r = 0; r < l.visible; ++r) {
                 int i = cell_of(r, c);
@@ -142,7 +159,8 @@ int run_list(int row, int col, const char* const* names_in, int initial, const i
         } else if (k == key::page_down) {
             sel = std::min(sel + l.visible, count - 1);
         } else if (multi && k == key::left) {
-            if (sel - l.rows >= 0) sel -= l.rows;
+            if (sel - l.rows >= 0)
+                sel -= l.rows;
         } else if (multi && k == key::right) {
             if (sel + l.rows < count)
                 sel += l.rows;
@@ -153,7 +171,8 @@ int run_list(int row, int col, const char* const* names_in, int initial, const i
             int target = hot_key_target(names, sel, k, choose);
             if (target >= 0) {
                 sel = target;
-                if (choose) result = sel + 1;
+                if (choose)
+                    result = sel + 1;
             }
         }
     }
@@ -164,18 +183,22 @@ int run_list(int row, int col, const char* const* names_in, int initial, const i
 }  // namespace
 
 int vPopMenuSL(int row, int col, const char* const* names, int initial, const int* esc,
-               const char* title) {
+               const char* title)
+{
     return run_list(row, col, names, initial, esc, title, false);
 }
 
 int vPopMenuRL(int row, int col, const char* const* names, int initial, const int* esc,
-               const char* title) {
+               const char* title)
+{
     return run_list(row, col, names, initial, esc, title, true);
 }
 
-vListBox vPopMenuBox(int row, int col, const char* const* names, const char* title, bool multi) {
+vListBox vPopMenuBox(int row, int col, const char* const* names, const char* title, bool multi)
+{
     std::vector<const char*> list = list_of(names, max_names);
-    if (list.empty()) return vListBox{0, 0, -1, -1, 0, 0};
+    if (list.empty())
+        return vListBox{0, 0, -1, -1, 0, 0};
     Layout l = layout_of(list, multi);
     Rect r = popup_place(row, col, l.visible + 2, box_width_of(l, title));
     return vListBox{r.top, r.left, r.bottom, r.right, l.visible, l.rows};

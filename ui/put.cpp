@@ -12,7 +12,8 @@ using namespace ui::kit;
 namespace {
 
 // A window-relative rectangle as absolute cells, cut down to the window's inside.
-Rect window_cells(int r1, int c1, int r2, int c2) {
+Rect window_cells(int r1, int c1, int r2, int c2)
+{
     Rect frame = current_frame();
     Rect in = current_interior();
     Rect r{frame.top + std::min(r1, r2), frame.left + std::min(c1, c2),
@@ -26,14 +27,16 @@ Rect window_cells(int r1, int c1, int r2, int c2) {
 
 }  // namespace
 
-void vClear() {
+void vClear()
+{
     Rect in = current_interior();
     fill(in, ' ', current_attr());
     set_cursor(in.top, in.left);
     changed();
 }
 
-void vClearLine(int row) {
+void vClearLine(int row)
+{
     row = tame(row);
     Rect in = current_interior();
     int abs_row = current_frame().top + row;
@@ -42,19 +45,23 @@ void vClearLine(int row) {
     changed();
 }
 
-void vFillAttrCh(int r1, int c1, int r2, int c2, int attr, int ch) {
+void vFillAttrCh(int r1, int c1, int r2, int c2, int attr, int ch)
+{
     fill(window_cells(tame(r1), tame(c1), tame(r2), tame(c2)), ch, attr);
     changed();
 }
 
-int vPut(int row, int col, int attr, const char* format, ...) {
-    if (format == nullptr) return 0;
+int vPut(int row, int col, int attr, const char* format, ...)
+{
+    if (format == nullptr)
+        return 0;
     char text[512];
     va_list args;
     va_start(args, format);
     int length = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (length < 0) return 0;
+    if (length < 0)
+        return 0;
 
     row = tame(row);
     col = tame(col);
@@ -62,14 +69,17 @@ int vPut(int row, int col, int attr, const char* format, ...) {
     Rect in = current_interior();
     int abs_row = frame.top + row;
     int abs_col = frame.left + col;
-    if (abs_row < in.top || abs_row > in.bottom) return length;
+    if (abs_row < in.top || abs_row > in.bottom)
+        return length;
 
     // Characters left of the inside are skipped, those past its right edge dropped.
     int shown = std::min<int>(length, static_cast<int>(sizeof text) - 1);
     for (int i = 0; i < shown; ++i) {
         int c = abs_col + i;
-        if (c < in.left) continue;
-        if (c > in.right) break;
+        if (c < in.left)
+            continue;
+        if (c > in.right)
+            break;
         set_cell(abs_row, c, static_cast<unsigned char>(text[i]), attr);
     }
     set_cursor(abs_row, abs_col + shown);
@@ -77,7 +87,8 @@ int vPut(int row, int col, int attr, const char* format, ...) {
     return length;
 }
 
-void vWriteAttrCh(int row, int col, int attr, int ch) {
+void vWriteAttrCh(int row, int col, int attr, int ch)
+{
     int abs_row, abs_col;
     if (row < 0) {
         abs_row = v_real_row;
@@ -88,7 +99,8 @@ void vWriteAttrCh(int row, int col, int attr, int ch) {
         abs_col = frame.left + tame(col);
     }
     Rect in = current_interior();
-    if (inside(in, abs_row, abs_col)) set_cell(abs_row, abs_col, ch, attr);
+    if (inside(in, abs_row, abs_col))
+        set_cell(abs_row, abs_col, ch, attr);
     set_cursor(abs_row, abs_col);
     changed();
 }

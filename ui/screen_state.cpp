@@ -23,11 +23,10 @@ namespace {
 bool dirty = true;  // the screen changed since it was last shown
 }  // namespace
 
-bool on_screen(int row, int col) {
-    return row >= 0 && row < v_rows && col >= 0 && col < v_cols;
-}
+bool on_screen(int row, int col) { return row >= 0 && row < v_rows && col >= 0 && col < v_cols; }
 
-Rect clip_to_screen(Rect r) {
+Rect clip_to_screen(Rect r)
+{
     r.top = std::max(r.top, 0);
     r.left = std::max(r.left, 0);
     r.bottom = std::min(r.bottom, v_rows - 1);
@@ -35,39 +34,49 @@ Rect clip_to_screen(Rect r) {
     return r;
 }
 
-void set_cell(int row, int col, int ch, int attr) {
-    if (!on_screen(row, col)) return;
+void set_cell(int row, int col, int ch, int attr)
+{
+    if (!on_screen(row, col))
+        return;
     screen.cells[row][col] = Cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)};
     dirty = true;
 }
 
-void fill(Rect r, int ch, int attr) {
+void fill(Rect r, int ch, int attr)
+{
     r = clip_to_screen(r);
     for (int row = r.top; row <= r.bottom; ++row)
-        for (int col = r.left; col <= r.right; ++col) set_cell(row, col, ch, attr);
+        for (int col = r.left; col <= r.right; ++col)
+            set_cell(row, col, ch, attr);
 }
 
-int put_text(int row, int col, int right, int attr, const char* text) {
-    if (text == nullptr || row < 0 || row >= v_rows) return 0;
+int put_text(int row, int col, int right, int attr, const char* text)
+{
+    if (text == nullptr || row < 0 || row >= v_rows)
+        return 0;
     right = std::min(right, v_cols - 1);
     int written = 0;
     for (; *text != '\0' && col <= right; ++text, ++col) {
-        if (col < 0) continue;
+        if (col < 0)
+            continue;
         set_cell(row, col, static_cast<unsigned char>(*text), attr);
         ++written;
     }
     return written;
 }
 
-std::vector<Cell> save_rect(Rect r) {
+std::vector<Cell> save_rect(Rect r)
+{
     r = clip_to_screen(r);
     std::vector<Cell> cells;
     for (int row = r.top; row <= r.bottom; ++row)
-        for (int col = r.left; col <= r.right; ++col) cells.push_back(screen.cells[row][col]);
+        for (int col = r.left; col <= r.right; ++col)
+            cells.push_back(screen.cells[row][col]);
     return cells;
 }
 
-void restore_rect(Rect r, const std::vector<Cell>& cells) {
+void restore_rect(Rect r, const std::vector<Cell>& cells)
+{
     r = clip_to_screen(r);
     dirty = true;
     size_t i = 0;
@@ -76,7 +85,8 @@ void restore_rect(Rect r, const std::vector<Cell>& cells) {
             screen.cells[row][col] = cells[i++];
 }
 
-void set_cursor(int row, int col) {
+void set_cursor(int row, int col)
+{
     v_real_row = std::clamp(row, 0, v_rows - 1);
     v_real_col = std::clamp(col, 0, v_cols - 1);
     screen.cursor_row = v_real_row;
@@ -84,14 +94,18 @@ void set_cursor(int row, int col) {
     dirty = true;
 }
 
-void changed() {
+void changed()
+{
     dirty = true;
-    if (backend != nullptr) backend->changed(screen);
+    if (backend != nullptr)
+        backend->changed(screen);
 }
 
-void show() {
+void show()
+{
     dirty = false;
-    if (backend != nullptr) backend->show(screen);
+    if (backend != nullptr)
+        backend->show(screen);
 }
 
 }  // namespace ui::kit
@@ -101,7 +115,8 @@ using namespace ui::kit;
 void vSetBackend(ui::Backend* b) { backend = b; }
 ui::Backend* vBackend() { return backend; }
 
-void vInit() {
+void vInit()
+{
     if (backend != nullptr) {
         backend->start();
         v_display_class = backend->display_class();
@@ -117,47 +132,61 @@ void vInit() {
     show();
 }
 
-void vExit() {
-    if (backend != nullptr) backend->stop();
+void vExit()
+{
+    if (backend != nullptr)
+        backend->stop();
 }
 
-void xLocate(int row, int col) {
+void xLocate(int row, int col)
+{
     set_cursor(row, col);
     changed();
 }
 
-void vLocate(int row, int col) {
+void vLocate(int row, int col)
+{
     Rect frame = current_frame();
     set_cursor(frame.top + tame(row), frame.left + tame(col));
     changed();
 }
 
-void vCursorOff() {
+void vCursorOff()
+{
     screen.cursor_visible = false;
     changed();
 }
 
-void vCursorOn() {
+void vCursorOn()
+{
     screen.cursor_visible = true;
     changed();
 }
 
-void vBell() {
-    if (backend != nullptr) backend->bell();
+void vBell()
+{
+    if (backend != nullptr)
+        backend->bell();
 }
 
 void vRefresh() { show(); }
 
-void vShowChanges() {
-    if (dirty) show();
+void vShowChanges()
+{
+    if (dirty)
+        show();
 }
 
-void vSuspend() {
-    if (backend != nullptr) backend->suspend();
+void vSuspend()
+{
+    if (backend != nullptr)
+        backend->suspend();
 }
 
-void vResume() {
-    if (backend == nullptr) return;
+void vResume()
+{
+    if (backend == nullptr)
+        return;
     backend->resume();
     show();
 }

@@ -6,9 +6,9 @@
 // until it is big enough again, so that nothing is done blind.
 #include "ui/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <ncurses.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -48,12 +48,15 @@ constexpr int burst_limit = 512;
 // Keys kept while the terminal is too small; more are dropped.
 constexpr size_t waiting_limit = 256;
 
-void emit(const std::string& bytes) {
+void emit(const std::string& bytes)
+{
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a terminal gone: its input side ends the program
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;  // a terminal gone: its input side ends the program
         done += static_cast<size_t>(n);
     }
 }
@@ -65,7 +68,8 @@ void emit(const std::string& bytes) {
 int resize_pipe[2] = {-1, -1};
 struct sigaction curses_winch {};
 
-void on_resize(int sig) {
+void on_resize(int sig)
+{
     int saved = errno;
     char note = 'r';
     ssize_t ignored = ::write(resize_pipe[1], &note, 1);
@@ -77,11 +81,14 @@ void on_resize(int sig) {
 }
 
 // Made once for the life of the program: the handler may run at any time after.
-int input_waiter() {
+int input_waiter()
+{
     static int waiter = [] {
-        if (pipe2(resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+        if (pipe2(resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+            return -1;
         int fd = epoll_create1(EPOLL_CLOEXEC);
-        if (fd < 0) return -1;
+        if (fd < 0)
+            return -1;
         epoll_event in{};
         in.events = EPOLLIN;
         in.data.fd = STDIN_FILENO;
@@ -99,9 +106,11 @@ int input_waiter() {
 }
 
 // After ncurses has put its handler in place at the start.
-void catch_resizes() {
+void catch_resizes()
+{
     static bool caught = false;
-    if (caught || input_waiter() < 0) return;
+    if (caught || input_waiter() < 0)
+        return;
     caught = true;
     struct sigaction sa {};
     sa.sa_handler = on_resize;
@@ -110,22 +119,27 @@ void catch_resizes() {
     sigaction(SIGWINCH, &sa, &curses_winch);
 }
 
-void drain_resize_notes() {
+void drain_resize_notes()
+{
     char buf[64];
-    if (resize_pipe[0] < 0) return;
+    if (resize_pipe[0] < 0)
+        return;
     while (::read(resize_pipe[0], buf, sizeof buf) > 0) {
     }
 }
 
-ColourDepth colour_depth() {
+ColourDepth colour_depth()
+{
     int colours = tigetnum(const_cast<char*>("colors"));
     const char* setaf = tigetstr(const_cast<char*>("setaf"));
     bool can = setaf != nullptr && setaf != reinterpret_cast<const char*>(-1);
-    if (!can || colours < 8) return ColourDepth::mono;
+    if (!can || colours < 8)
+        return ColourDepth::mono;
     return colours >= 16 ? ColourDepth::sixteen : ColourDepth::eight;
 }
 
-bool locale_is_utf8() {
+bool locale_is_utf8()
+{
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
@@ -134,12 +148,15 @@ class TerminalBackend : public Backend {
 public:
     ~TerminalBackend() override { stop(); }
 
-    void start() override {
-        if (started_) return;
+    void start() override
+    {
+        if (started_)
+            return;
         std::setlocale(LC_ALL, "");
         set_escdelay(escape_delay_ms);
         term_ = newterm(nullptr, stdout, stdin);
-        if (term_ == nullptr) return;
+        if (term_ == nullptr)
+            return;
         set_term(term_);
         started_ = true;
         raw();
@@ -167,8 +184,10 @@ public:
         watch_terminal(this);
     }
 
-    void stop() override {
-        if (!started_) return;
+    void stop() override
+    {
+        if (!started_)
+            return;
         mouse(false);
         emit(output_.release());
         endwin();
@@ -177,16 +196,20 @@ public:
         watch_terminal(nullptr);
     }
 
-    void restore() {
-        if (!started_ || isendwin()) return;
+    void restore()
+    {
+        if (!started_ || isendwin())
+            return;
         emit(output_.release());
         endwin();
     }
 
-    void show(const Screen& screen) override {
+    void show(const Screen& screen) override
+    {
         shown_ = screen;
         have_shown_ = true;
-        if (!started_ || suspended_) return;
+        if (!started_ || suspended_)
+            return;
         if (LINES < 25 || COLS < 80) {
             show_too_small();
             return;
@@ -198,30 +221,37 @@ public:
         emit(output_.frame(screen));
     }
 
-    bool poll(InputEvent& event) override {
+    bool poll(InputEvent& event) override
+    {
         // While the terminal is too small the keys stay here, and reading goes on so that
         // the resize that ends it is seen.
-        if ((pending_.empty() || too_small_) && started_ && !suspended_) read_burst();
-        if (pending_.empty() || too_small_) return false;
+        if ((pending_.empty() || too_small_) && started_ && !suspended_)
+            read_burst();
+        if (pending_.empty() || too_small_)
+            return false;
         event = pending_.front();
         pending_.pop_front();
         return true;
     }
 
-    int input_fd() const override {
+    int input_fd() const override
+    {
         int waiter = input_waiter();
         return waiter >= 0 ? waiter : STDIN_FILENO;
     }
 
     // The start of a split sequence is held back; the kit looks again when its wait is over.
-    int wait_cap_ms() const override {
-        if (held_.empty()) return -1;
+    int wait_cap_ms() const override
+    {
+        if (held_.empty())
+            return -1;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             held_since_ + std::chrono::milliseconds(split_window_ms) - Clock::now());
         return std::max<int>(1, static_cast<int>(left.count()) + 1);
     }
 
-    void bell() override {
+    void bell() override
+    {
         if (started_ && !suspended_) {
             emit("\a");
         } else {
@@ -234,8 +264,10 @@ public:
 
     // The command interpreter runs on the alternate screen, cleared, in the terminal's own
     // line modes; the screen the user had before the program stays untouched beneath.
-    void suspend() override {
-        if (!started_ || suspended_) return;
+    void suspend() override
+    {
+        if (!started_ || suspended_)
+            return;
         mouse_before_suspend_ = mouse_on_;
         mouse(false);
         keypad(stdscr, FALSE);
@@ -246,27 +278,33 @@ public:
         suspended_ = true;
     }
 
-    void resume() override {
-        if (!started_ || !suspended_) return;
+    void resume() override
+    {
+        if (!started_ || !suspended_)
+            return;
         reset_prog_mode();
         keypad(stdscr, TRUE);
-        if (mouse_before_suspend_) mouse(true);
+        if (mouse_before_suspend_)
+            mouse(true);
         refresh();
         suspended_ = false;
         output_.invalidate();
         note_size();
     }
 
-    int key_no_echo() override {
-        if (started_ && !suspended_) return key_in_curses();
+    int key_no_echo() override
+    {
+        if (started_ && !suspended_)
+            return key_in_curses();
         return read_key_no_echo();
     }
 
-    void mouse(bool on) override {
-        if (!started_) return;
-        mmask_t mask = on ? (BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON3_PRESSED |
-                             BUTTON3_CLICKED)
-                          : 0;
+    void mouse(bool on) override
+    {
+        if (!started_)
+            return;
+        mmask_t mask =
+            on ? (BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON3_PRESSED | BUTTON3_CLICKED) : 0;
         mouseinterval(0);
         mousemask(mask, nullptr);
         mouse_on_ = on;
@@ -276,16 +314,19 @@ public:
 private:
     // A terminal that scrolls when its last cell is written must not get that cell written
     // when the screen reaches it.
-    void note_size() {
+    void note_size()
+    {
         bool margins = tigetflag(const_cast<char*>("am")) > 0;
         bool delayed_wrap = tigetflag(const_cast<char*>("xenl")) > 0;
         output_.set_avoid_corner(margins && !delayed_wrap && LINES == 25 && COLS == 80);
     }
 
-    void show_too_small() {
+    void show_too_small()
+    {
         bool fresh = !too_small_ || notice_cols_ != COLS || notice_lines_ != LINES;
         too_small_ = true;
-        if (!fresh) return;
+        if (!fresh)
+            return;
         notice_cols_ = COLS;
         notice_lines_ = LINES;
         std::vector<std::string> lines = too_small_notice(COLS, LINES);
@@ -294,40 +335,48 @@ private:
         std::vector<int> cols;
         for (const std::string& line : lines)
             cols.push_back(std::max(0, (COLS - static_cast<int>(line.size())) / 2));
-        if (count > LINES && LINES > 0) lines.resize(static_cast<size_t>(LINES));
+        if (count > LINES && LINES > 0)
+            lines.resize(static_cast<size_t>(LINES));
         emit(output_.notice(lines, top, cols));
     }
 
-    void resized() {
+    void resized()
+    {
         // ncurses redraws its own (empty) screen after a resize at the next chance; let it do
         // so now, before the screen is written again in full.
         refresh();
         output_.invalidate();
         notice_cols_ = notice_lines_ = -1;
         note_size();
-        if (have_shown_) show(shown_);
+        if (have_shown_)
+            show(shown_);
     }
 
-    void push_key(int k) {
-        if (pending_.size() >= waiting_limit) return;
+    void push_key(int k)
+    {
+        if (pending_.size() >= waiting_limit)
+            return;
         InputEvent e;
         e.kind = InputEvent::key_press;
         e.key = k;
         pending_.push_back(e);
     }
 
-    void read_burst() {
+    void read_burst()
+    {
         drain_resize_notes();  // getch() tells of the resize itself
         std::vector<int> codes = std::move(held_);
         held_.clear();
         auto flush_keys = [&] {
-            for (int k : decode_keys(codes, linux_console_)) push_key(k);
+            for (int k : decode_keys(codes, linux_console_))
+                push_key(k);
             codes.clear();
         };
         for (int n = 0; n < burst_limit; ++n) {
             int c = getch();
             if (c == ERR) {
-                if (n == 0) end_if_hung_up();
+                if (n == 0)
+                    end_if_hung_up();
                 break;
             }
             if (c == KEY_MOUSE) {
@@ -359,7 +408,8 @@ private:
 
     // Keeps back the start of a key whose rest has not come yet, for as long as the split
     // window from when it was first kept; after that it is decoded as it stands.
-    void hold_unfinished(std::vector<int>& codes) {
+    void hold_unfinished(std::vector<int>& codes)
+    {
         size_t tail = unfinished_tail(codes);
         auto now = Clock::now();
         if (tail == 0 || tail > held_limit) {
@@ -378,7 +428,8 @@ private:
         codes.resize(codes.size() - tail);
     }
 
-    void take_mouse() {
+    void take_mouse()
+    {
         MEVENT m;
         while (getmouse(&m) == OK) {
             InputEvent e;
@@ -388,22 +439,26 @@ private:
                 e.kind = InputEvent::right_click;
             else
                 continue;
-            if (m.y < 0 || m.y >= 25 || m.x < 0 || m.x >= 80 || too_small_) continue;
+            if (m.y < 0 || m.y >= 25 || m.x < 0 || m.x >= 80 || too_small_)
+                continue;
             e.row = m.y;
             e.col = m.x;
-            if (pending_.size() < waiting_limit) pending_.push_back(e);
+            if (pending_.size() < waiting_limit)
+                pending_.push_back(e);
         }
     }
 
     // A terminal whose other side has gone without a hang-up signal reads as ready for ever
     // and gives nothing; the program ends as it does on a hang-up instead of waiting on it.
-    static void end_if_hung_up() {
+    static void end_if_hung_up()
+    {
         pollfd p{STDIN_FILENO, POLLIN, 0};
         if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
             std::raise(SIGHUP);
     }
 
-    int key_in_curses() {
+    int key_in_curses()
+    {
         nodelay(stdscr, FALSE);
         std::vector<int> codes;
         int k = 0;
@@ -418,7 +473,8 @@ private:
                 codes.push_back(c);
             nodelay(stdscr, FALSE);
             std::vector<int> keys = decode_keys(codes, linux_console_);
-            if (!keys.empty()) k = keys.front();
+            if (!keys.empty())
+                k = keys.front();
         }
         nodelay(stdscr, TRUE);
         return k;
@@ -449,11 +505,14 @@ TerminalBackend* watched = nullptr;
 
 void watch_terminal(Backend* backend) { watched = static_cast<TerminalBackend*>(backend); }
 
-void restore_watched_terminal() {
-    if (watched != nullptr) watched->restore();
+void restore_watched_terminal()
+{
+    if (watched != nullptr)
+        watched->restore();
 }
 
-std::unique_ptr<Backend> make_terminal_backend() {
+std::unique_ptr<Backend> make_terminal_backend()
+{
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "Kelvo needs a terminal to run in.\n");
         return nullptr;

@@ -5,7 +5,8 @@ namespace ui {
 namespace {
 
 // Adds `piece` to the last line, or starts a new one when the line would be too wide.
-void add(std::vector<std::string>& lines, const std::string& piece, size_t width) {
+void add(std::vector<std::string>& lines, const std::string& piece, size_t width)
+{
     std::string& line = lines.back();
     if (line.empty())
         line = piece;
@@ -17,10 +18,11 @@ void add(std::vector<std::string>& lines, const std::string& piece, size_t width
 
 }  // namespace
 
-std::vector<std::string> too_small_notice(int cols, int rows) {
-    const std::vector<std::string> phrases = {
-        "Kelvo needs a terminal", "of at least 80 x 25;",
-        "this one is " + std::to_string(cols) + " x " + std::to_string(rows) + "."};
+std::vector<std::string> too_small_notice(int cols, int rows)
+{
+    const std::vector<std::string> phrases = {"Kelvo needs a terminal", "of at least 80 x 25;",
+                                              "this one is " + std::to_string(cols) + " x " +
+                                                  std::to_string(rows) + "."};
     size_t width = cols > 0 ? static_cast<size_t>(cols) : 1;
     std::vector<std::string> lines(1);
     for (const std::string& phrase : phrases) {
@@ -29,7 +31,8 @@ std::vector<std::string> too_small_notice(int cols, int rows) {
             continue;
         }
         // Wider than the terminal: word by word, on lines of its own.
-        if (!lines.back().empty()) lines.emplace_back();
+        if (!lines.back().empty())
+            lines.emplace_back();
         size_t from = 0;
         while (from < phrase.size()) {
             size_t space = phrase.find(' ', from);
@@ -39,7 +42,8 @@ std::vector<std::string> too_small_notice(int cols, int rows) {
         }
         lines.emplace_back();
     }
-    if (lines.back().empty()) lines.pop_back();
+    if (lines.back().empty())
+        lines.pop_back();
     return lines;
 }
 

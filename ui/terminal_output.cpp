@@ -18,7 +18,8 @@ constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void append_number(std::string& out, int n) { out += std::to_string(n); }
 
-std::string position(int row, int col) {
+std::string position(int row, int col)
+{
     return "\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
 }
 
@@ -26,7 +27,8 @@ bool one_byte(uint8_t ch) { return ch >= 0x20 && ch < 0x7F; }
 
 // A glyph beyond ASCII on a terminal that does not take UTF-8: its own character where the
 // locale has one, an ASCII look-alike for lines and blocks, else a question mark.
-void approximate(std::string& out, char32_t u) {
+void approximate(std::string& out, char32_t u)
+{
     if (u == 0x2500 || u == 0x2550) {
         out += '-';
     } else if (u == 0x2502 || u == 0x2551) {
@@ -48,14 +50,16 @@ void approximate(std::string& out, char32_t u) {
 
 }  // namespace
 
-void TerminalOutput::invalidate() {
+void TerminalOutput::invalidate()
+{
     valid_ = false;
     sgr_known_ = false;
     cursor_row_ = cursor_col_ = -1;
     cursor_visible_ = -1;
 }
 
-TerminalOutput::Sgr TerminalOutput::sgr_of(uint8_t attr) const {
+TerminalOutput::Sgr TerminalOutput::sgr_of(uint8_t attr) const
+{
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;  // the blink bit is ignored
     Sgr s;
     switch (settings_.depth) {
@@ -79,22 +83,30 @@ TerminalOutput::Sgr TerminalOutput::sgr_of(uint8_t attr) const {
 }
 
 // One sequence with only what changes; everything from scratch when the state is not known.
-void TerminalOutput::set_sgr(std::string& out, const Sgr& want) {
-    if (sgr_known_ && want == sgr_) return;
+void TerminalOutput::set_sgr(std::string& out, const Sgr& want)
+{
+    if (sgr_known_ && want == sgr_)
+        return;
     std::vector<int> params;
     Sgr from = sgr_;
     if (!sgr_known_) {
         params.push_back(0);
         from = Sgr{};
     }
-    if (want.bold != from.bold) params.push_back(want.bold ? 1 : 22);
-    if (want.underline != from.underline) params.push_back(want.underline ? 4 : 24);
-    if (want.reverse != from.reverse) params.push_back(want.reverse ? 7 : 27);
-    if (want.fg != from.fg) params.push_back(want.fg);
-    if (want.bg != from.bg) params.push_back(want.bg);
+    if (want.bold != from.bold)
+        params.push_back(want.bold ? 1 : 22);
+    if (want.underline != from.underline)
+        params.push_back(want.underline ? 4 : 24);
+    if (want.reverse != from.reverse)
+        params.push_back(want.reverse ? 7 : 27);
+    if (want.fg != from.fg)
+        params.push_back(want.fg);
+    if (want.bg != from.bg)
+        params.push_back(want.bg);
     out += "\033[";
     for (size_t i = 0; i < params.size(); ++i) {
-        if (i > 0) out += ';';
+        if (i > 0)
+            out += ';';
         append_number(out, params[i]);
     }
     out += 'm';
@@ -104,13 +116,16 @@ void TerminalOutput::set_sgr(std::string& out, const Sgr& want) {
 
 // The cheapest of: writing again the unchanged cells between (when they need no other
 // attribute and one byte each), a move to the right, or the absolute position.
-void TerminalOutput::move_to(std::string& out, const Screen& screen, int row, int col) {
-    if (cursor_row_ == row && cursor_col_ == col) return;
+void TerminalOutput::move_to(std::string& out, const Screen& screen, int row, int col)
+{
+    if (cursor_row_ == row && cursor_col_ == col)
+        return;
     std::string best = position(row, col);
     if (cursor_row_ == row && cursor_col_ >= 0 && cursor_col_ < col) {
         int gap = col - cursor_col_;
         std::string right = gap == 1 ? "\033[C" : "\033[" + std::to_string(gap) + "C";
-        if (right.size() < best.size()) best = right;
+        if (right.size() < best.size())
+            best = right;
         if (gap < static_cast<int>(best.size())) {
             std::string again;
             for (int c = cursor_col_; c < col; ++c) {
@@ -121,7 +136,8 @@ void TerminalOutput::move_to(std::string& out, const Screen& screen, int row, in
                 }
                 again += static_cast<char>(cell.ch);
             }
-            if (!again.empty()) best = again;
+            if (!again.empty())
+                best = again;
         }
     }
     out += best;
@@ -129,7 +145,8 @@ void TerminalOutput::move_to(std::string& out, const Screen& screen, int row, in
     cursor_col_ = col;
 }
 
-void TerminalOutput::put_glyph(std::string& out, uint8_t ch) const {
+void TerminalOutput::put_glyph(std::string& out, uint8_t ch) const
+{
     if (one_byte(ch)) {
         out += static_cast<char>(ch);
         return;
@@ -141,7 +158,8 @@ void TerminalOutput::put_glyph(std::string& out, uint8_t ch) const {
         approximate(out, u);
 }
 
-std::string TerminalOutput::frame(const Screen& screen) {
+std::string TerminalOutput::frame(const Screen& screen)
+{
     std::string out;
     bool all = !valid_;
     if (all) {
@@ -154,7 +172,8 @@ std::string TerminalOutput::frame(const Screen& screen) {
         for (int c = 0; c <= last; ++c) {
             const Cell& cell = screen.cells[r][c];
             const Cell& old = shown_.cells[r][c];
-            if (!all && cell.ch == old.ch && cell.attr == old.attr) continue;
+            if (!all && cell.ch == old.ch && cell.attr == old.attr)
+                continue;
             move_to(out, screen, r, c);
             set_sgr(out, sgr_of(cell.attr));
             put_glyph(out, cell.ch);
@@ -174,7 +193,8 @@ std::string TerminalOutput::frame(const Screen& screen) {
                     written += same;
                 }
             }
-            for (int k = 0; k < written; ++k) shown_.cells[r][c + k] = cell;
+            for (int k = 0; k < written; ++k)
+                shown_.cells[r][c + k] = cell;
             c += written - 1;
             if (c == 79)
                 cursor_row_ = cursor_col_ = -1;
@@ -183,15 +203,18 @@ std::string TerminalOutput::frame(const Screen& screen) {
         }
     }
     valid_ = true;
-    if (screen.cursor_visible) move_to(out, screen, screen.cursor_row, screen.cursor_col);
+    if (screen.cursor_visible)
+        move_to(out, screen, screen.cursor_row, screen.cursor_col);
     int visible = screen.cursor_visible ? 1 : 0;
-    if (visible != cursor_visible_) out += visible ? "\033[?25h" : "\033[?25l";
+    if (visible != cursor_visible_)
+        out += visible ? "\033[?25h" : "\033[?25l";
     cursor_visible_ = visible;
     return out;
 }
 
 std::string TerminalOutput::notice(const std::vector<std::string>& lines, int top,
-                                   const std::vector<int>& cols) {
+                                   const std::vector<int>& cols)
+{
     invalidate();
     std::string out = "\033[0m\033[H\033[2J\033[?25l";
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -201,7 +224,8 @@ std::string TerminalOutput::notice(const std::vector<std::string>& lines, int to
     return out;
 }
 
-std::string TerminalOutput::release() {
+std::string TerminalOutput::release()
+{
     invalidate();
     return "\033[0m\033[?25h";
 }

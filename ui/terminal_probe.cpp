@@ -13,9 +13,11 @@ namespace ui {
 
 // The screen is written with ECMA-48's sequences; a terminal whose cursor positioning is not
 // that is not one of the terminals the program can draw on.
-bool terminal_usable() {
+bool terminal_usable()
+{
     int err = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK)
+        return false;
     const char* cup = tigetstr(const_cast<char*>("cup"));
     bool ecma48 = false;
     if (cup != nullptr && cup != reinterpret_cast<const char*>(-1)) {

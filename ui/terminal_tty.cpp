@@ -34,28 +34,33 @@ constexpr char reset_sequences[] =
 // among them: it is ignored, so that a write past the file size limit fails with its error
 // and the save reports it.
 constexpr int ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU,
-    SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS,
 };
 
-void restore_from_signal() {
-    if (have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-    if (screen_taken == 0) return;
+void restore_from_signal()
+{
+    if (have_saved_modes)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    if (screen_taken == 0)
+        return;
     ssize_t ignored = write(STDOUT_FILENO, reset_sequences, sizeof reset_sequences - 1);
     (void)ignored;
 }
 
 // Installed with SA_RESETHAND and SA_NODEFER: raising the signal again ends the program by
 // its default action at once.
-void on_signal(int sig) {
+void on_signal(int sig)
+{
     restore_from_signal();
     raise(sig);
 }
 
 void on_exit_restore() { restore_watched_terminal(); }
 
-void catch_signal(int sig) {
+void catch_signal(int sig)
+{
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -67,22 +72,28 @@ void catch_signal(int sig) {
 
 void note_screen_taken(bool taken) { screen_taken = taken ? 1 : 0; }
 
-void install_terminal_restore() {
-    if (installed) return;
+void install_terminal_restore()
+{
+    if (installed)
+        return;
     installed = true;
     have_saved_modes = tcgetattr(STDIN_FILENO, &saved_modes) == 0;
     std::atexit(on_exit_restore);
-    for (int sig : ending_signals) catch_signal(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig);
+    for (int sig : ending_signals)
+        catch_signal(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        catch_signal(sig);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-int read_key_no_echo() {
+int read_key_no_echo()
+{
     termios old{};
-    if (tcgetattr(STDIN_FILENO, &old) != 0) return key::esc;
+    if (tcgetattr(STDIN_FILENO, &old) != 0)
+        return key::esc;
     termios raw = old;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;

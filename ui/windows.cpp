@@ -42,7 +42,8 @@ std::vector<Saved> saved;
 
 bool valid(int w) { return w >= 0 && w < max_windows && windows[w].used; }
 
-void make_current(int w) {
+void make_current(int w)
+{
     current = w;
     const Rect& f = windows[w].frame;
     w_trow = f.top;
@@ -57,7 +58,8 @@ namespace ui::kit {
 
 Rect current_frame() { return windows[current].frame; }
 
-Rect current_interior() {
+Rect current_interior()
+{
     Rect r = windows[current].frame;
     if (windows[current].rules != 0) {
         ++r.top;
@@ -70,8 +72,10 @@ Rect current_interior() {
 
 int current_attr() { return windows[current].attr; }
 
-void reset_windows() {
-    for (Window& w : windows) w = Window{};
+void reset_windows()
+{
+    for (Window& w : windows)
+        w = Window{};
     windows[0].used = true;
     windows[0].shown = true;
     windows[0].frame = Rect{0, 0, v_rows - 1, v_cols - 1};
@@ -81,8 +85,10 @@ void reset_windows() {
     make_current(0);
 }
 
-void draw_border(Rect r, int rules, int attr) {
-    if (r.bottom <= r.top || r.right <= r.left) return;
+void draw_border(Rect r, int rules, int attr)
+{
+    if (r.bottom <= r.top || r.right <= r.left)
+        return;
     // Double line for 0x8A, a single line for any other rule set.
     bool dbl = rules == double_rules;
     int tl = dbl ? 0xC9 : 0xDA, tr = dbl ? 0xBB : 0xBF, bl = dbl ? 0xC8 : 0xC0;
@@ -107,11 +113,15 @@ using namespace ui::kit;
 
 void vWindowSetDefaults(int rules) { default_rules = rules; }
 
-int vWindowAdd(int top, int left, int bottom, int right) {
-    if (top < 0 || left < 0 || bottom >= v_rows || right >= v_cols) return 0;
-    if (top > bottom || left > right) return 0;
+int vWindowAdd(int top, int left, int bottom, int right)
+{
+    if (top < 0 || left < 0 || bottom >= v_rows || right >= v_cols)
+        return 0;
+    if (top > bottom || left > right)
+        return 0;
     for (int w = 1; w < max_windows; ++w) {
-        if (windows[w].used) continue;
+        if (windows[w].used)
+            continue;
         windows[w] = Window{};
         windows[w].used = true;
         windows[w].frame = Rect{top, left, bottom, right};
@@ -122,17 +132,23 @@ int vWindowAdd(int top, int left, int bottom, int right) {
     return 0;
 }
 
-void vWindowSetRules(int w, int rules) {
-    if (w > 0 && valid(w)) windows[w].rules = rules;
+void vWindowSetRules(int w, int rules)
+{
+    if (w > 0 && valid(w))
+        windows[w].rules = rules;
 }
 
-void vWindowSetAttr(int w, int attr) {
-    if (valid(w)) windows[w].attr = attr & 0xFF;
+void vWindowSetAttr(int w, int attr)
+{
+    if (valid(w))
+        windows[w].attr = attr & 0xFF;
 }
 
 // Window 0 is the program's whole screen: going back to it changes nothing on it.
-void vWindowGoto(int w) {
-    if (!valid(w)) return;
+void vWindowGoto(int w)
+{
+    if (!valid(w))
+        return;
     if (w == 0) {
         make_current(0);
         return;
@@ -144,28 +160,37 @@ void vWindowGoto(int w) {
         win.previous = current;
     }
     make_current(w);
-    if (win.rules != 0) draw_border(win.frame, win.rules, win.attr);
+    if (win.rules != 0)
+        draw_border(win.frame, win.rules, win.attr);
     vClear();
 }
 
-void vWindowDelete(int w) {
-    if (w <= 0 || !valid(w)) return;
+void vWindowDelete(int w)
+{
+    if (w <= 0 || !valid(w))
+        return;
     Window& win = windows[w];
-    if (win.shown) restore_rect(win.frame, win.under);
+    if (win.shown)
+        restore_rect(win.frame, win.under);
     int back = win.previous;
     win = Window{};
-    if (current == w) make_current(valid(back) ? back : 0);
+    if (current == w)
+        make_current(valid(back) ? back : 0);
     changed();
 }
 
 // Any window number keeps the whole screen with its cursor.
-void vWindowSave(int) {
-    if (saved.size() == save_depth) saved.erase(saved.begin());
+void vWindowSave(int)
+{
+    if (saved.size() == save_depth)
+        saved.erase(saved.begin());
     saved.push_back(Saved{screen});
 }
 
-void vWindowRest(int) {
-    if (saved.empty()) return;
+void vWindowRest(int)
+{
+    if (saved.empty())
+        return;
     screen = saved.back().screen;
     saved.pop_back();
     v_real_row = screen.cursor_row;

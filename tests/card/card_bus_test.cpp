@@ -203,7 +203,8 @@ TEST_F(CardBus, UartFifoKeepsTheOldestBytesAndCountsTheLostOnes)
         size_t fifo;
         size_t sent;
     };
-    const Case cases[] = {{"the shipped depth", 16, 40}, {"a deeper setting", 32, 40},
+    const Case cases[] = {{"the shipped depth", 16, 40},
+                          {"a deeper setting", 32, 40},
                           {"fewer than it holds", 16, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

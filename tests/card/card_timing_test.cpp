@@ -42,12 +42,12 @@ TEST_F(CardTiming, TrackPlaysOnTheTickGridWithRunningStatus)
     // Events as the host feeds them, one per request: timing byte first.
     const std::vector<Bytes> track = {
         {0, 0x90, 0x3C, 0x64},
-        {48, 0x3C, 0x00},           // running status: a note-off by velocity 0
+        {48, 0x3C, 0x00},  // running status: a note-off by velocity 0
         {48, 0xC0, 0x05},
-        {0xF8},                     // 240 ticks of nothing
+        {0xF8},  // 240 ticks of nothing
         {10, 0x90, 0x3E, 0x50},
-        {20, 0xF9},                 // measure end: nothing goes out
-        {30, 0xFC},                 // the track's end
+        {20, 0xF9},  // measure end: nothing goes out
+        {30, 0xFC},  // the track's end
     };
     host.ask(0xEC, 0x01);
     host.ask(0xB8);
@@ -116,13 +116,16 @@ struct RecordCase {
 TEST_F(CardTiming, PerformanceIsRecordedIntoTheStream)
 {
     const RecordCase cases[] = {
-        {"running status", false, true,
-         {10, 0x90, 0x3C, 0x64, 30, 0x3C, 0x00, 5, 0xB0, 0x07, 0x64, 0xF8, 0xF8, 15, 0x90, 0x40, 0x70,
-          0x00, 0xFC}},
-        {"full status", true, true,
-         {10, 0x90, 0x3C, 0x64, 30, 0x90, 0x3C, 0x00, 5, 0xB0, 0x07, 0x64, 0xF8, 0xF8, 15, 0x90, 0x40,
+        {"running status",
+         false,
+         true,
+         {10, 0x90, 0x3C, 0x64, 30, 0x3C, 0x00, 5, 0xB0, 0x07, 0x64, 0xF8, 0xF8, 15, 0x90, 0x40,
           0x70, 0x00, 0xFC}},
-        {"no bender", false, false,
+        {"full status", true, true, {10,   0x90, 0x3C, 0x64, 30, 0x90, 0x3C, 0x00, 5,    0xB0,
+                                     0x07, 0x64, 0xF8, 0xF8, 15, 0x90, 0x40, 0x70, 0x00, 0xFC}},
+        {"no bender",
+         false,
+         false,
          {10, 0x90, 0x3C, 0x64, 30, 0x3C, 0x00, 0xF8, 0xF8, 20, 0x40, 0x70, 0x00, 0xFC}},
     };
     for (const RecordCase& c : cases) {
@@ -144,7 +147,8 @@ TEST_F(CardTiming, PerformanceIsRecordedIntoTheStream)
         cable.send_at(tick_at(t0, 10) + 2000, {0x90, 0x3C, 0x64});
         cable.send_at(tick_at(t0, 40) + 1000, {0x3C, 0x00});
         cable.send_at(tick_at(t0, 45) + 3000, {0xB0, 0x07, 0x64});
-        cable.send_at(tick_at(t0, 45) + 6000, {0xF8, 0xFE});  // clock and active sensing: never recorded
+        cable.send_at(tick_at(t0, 45) + 6000,
+                      {0xF8, 0xFE});  // clock and active sensing: never recorded
         cable.send_at(tick_at(t0, 45 + 480 + 15) + 500, {0x90, 0x40, 0x70});
         uint64_t stop = tick_at(t0, 45 + 480 + 15) + 5000;
         Bytes got = host.bytes_until(stop);
@@ -314,7 +318,7 @@ TEST_F(CardTiming, MetronomeClicksOnBeatsWithAccents)
         uint64_t t0 = pc::now_us();
         pc::advance(tick_at(t0, 96 * 9) + 2000 - t0);
         EXPECT_EQ(card_->metronome_clicks(), 10) << as_note;  // the start and nine beats
-        EXPECT_EQ(card_->accented_clicks(), 3);    // beats 0, 4 and 8
+        EXPECT_EQ(card_->accented_clicks(), 3);               // beats 0, 4 and 8
         size_t notes = 0;
         for (const Timed& x : cable.got)
             notes += x.byte == 0x99;

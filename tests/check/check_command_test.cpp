@@ -75,8 +75,8 @@ std::string long_list()
     int value = 4;
     for (int line = 0; line < 20; line++) {
         for (int i = 0; i < 8; i++, value++)
-            text += std::to_string(value) + ",\"n" + std::to_string(value) + "\"" +
-                    (i < 7 ? "," : "");
+            text +=
+                std::to_string(value) + ",\"n" + std::to_string(value) + "\"" + (i < 7 ? "," : "");
         text += line < 19 ? "-\n" : "\n";
     }
     return text;
@@ -84,137 +84,232 @@ std::string long_list()
 
 struct broken {
     const char* name;
-    std::string find;     // text of the sound template, found exactly once
-    std::string replace;  // what it becomes
+    std::string find;               // text of the sound template, found exactly once
+    std::string replace;            // what it becomes
     std::vector<std::string> must;  // findings that must be printed: "LINE: severity: ...text"
 };
 
 const std::vector<broken> broken_templates = {
     // Lines the loader ignores, and why.
-    {"TextBeforeFirstKeyword", "; A small", "A small",
+    {"TextBeforeFirstKeyword",
+     "; A small",
+     "A small",
      {"1: warning: text before the first section keyword"}},
-    {"KeywordWithTrailingBlank", ".FIELDS\n", ".FIELDS \n",
+    {"KeywordWithTrailingBlank",
+     ".FIELDS\n",
+     ".FIELDS \n",
      {"5: error: '.FIELDS ' is no section keyword: .FIELDS has blanks after it",
       "6: error: ignored: no section is open since line 5",
       "7: error: ignored: no section is open since line 5"}},
-    {"KeywordInLowerCase", ".MESSAGES\n", ".messages\n",
+    {"KeywordInLowerCase",
+     ".MESSAGES\n",
+     ".messages\n",
      {"10: error: '.messages' is no section keyword: .MESSAGES must be written in upper case",
       "11: error: ignored: no section is open since line 10"}},
-    {"UnknownKeyword", ".MESSAGES\n", ".HELP\n",
+    {"UnknownKeyword",
+     ".MESSAGES\n",
+     ".HELP\n",
      {"10: warning: '.HELP' is no section keyword",
       "12: error: ignored: no section is open since line 10"}},
-    {"FieldLineOutOfPattern", "2,5,20,D,1", "2,5,20, D,1",
+    {"FieldLineOutOfPattern",
+     "2,5,20,D,1",
+     "2,5,20, D,1",
      {"7: error: ignored: a field is number,row,column",
       "8: error: @VALID applies to field 1 of line 6, because the field line 7 is ignored",
       "20: error: field 2 is not defined by any field line"}},
-    {"OffsetAbove32767", "12,HX,1,2", "40000,HX,1,2",
+    {"OffsetAbove32767",
+     "12,HX,1,2",
+     "40000,HX,1,2",
      {"20: error: ignored: an offset is 0 to 32767", "7: warning: field 2 has no layout entry"}},
-    {"FieldNumberZero", "1,3,20,A,10,1", "0,3,20,A,10,1",
+    {"FieldNumberZero",
+     "1,3,20,A,10,1",
+     "0,3,20,A,10,1",
      {"6: error: ignored: a field number is 1 to 32767"}},
-    {"MessageNumberZero", "2,\"Oscillator", "0,\"Oscillator",
+    {"MessageNumberZero",
+     "2,\"Oscillator",
+     "0,\"Oscillator",
      {"12: error: ignored: a message number is 1 to 32767"}},
-    {"UnknownDirective", "; A small instrument", "@COLOUR 27",
+    {"UnknownDirective",
+     "; A small instrument",
+     "@COLOUR 27",
      {"1: error: ignored: '@COLOUR 27' is no directive"}},
-    {"DirectiveKeywordTooLong", "; A small instrument", "@COLORLITX 27",
+    {"DirectiveKeywordTooLong",
+     "; A small instrument",
+     "@COLORLITX 27",
      {"1: error: ignored: '@COLORLITX...' is no directive"}},
-    {"ValueWithoutName", "3,\"Noise\"", "3,\"Noise\",4",
+    {"ValueWithoutName",
+     "3,\"Noise\"",
+     "3,\"Noise\",4",
      {"9: error: @VALID: a value with no quoted name after it is dropped"}},
-    {"ListPast150Pairs", "3,\"Noise\"\n", long_list(),
+    {"ListPast150Pairs",
+     "3,\"Noise\"\n",
+     long_list(),
      {"28: error: @VALID: a list holds 150 pairs; the pairs from here on are dropped"}},
-    {"LiteralTextCut", "\"Waveform\"", "\"" + std::string(85, 'w') + "\"",
+    {"LiteralTextCut",
+     "\"Waveform\"",
+     "\"" + std::string(85, 'w') + "\"",
      {"4: warning: a text is at most 79 characters: cut to 79"}},
-    {"ValueNameCut", "\"Noise\"", "\"Noise of the wind in the trees\"",
+    {"ValueNameCut",
+     "\"Noise\"",
+     "\"Noise of the wind in the trees\"",
      {"9: warning: a value name is at most 20 characters: cut to 20"}},
-    {"ExtensionCut", "15,SYN", "15,SYNTH",
+    {"ExtensionCut",
+     "15,SYN",
+     "15,SYNTH",
      {"14: warning: a patch file extension is at most 3 characters"}},
-    {"FieldWidthCut", "1,3,20,A,10,1", "1,3,20,A,24,1",
+    {"FieldWidthCut",
+     "1,3,20,A,10,1",
+     "1,3,20,A,24,1",
      {"6: warning: a field is at most 20 characters wide",
       "19: error: bytes 2..21 lie outside the 15-byte image"}},
-    {"LineTooLong", "\"Waveform\"", "\"" + std::string(100, 'w') + "\"",
+    {"LineTooLong",
+     "\"Waveform\"",
+     "\"" + std::string(100, 'w') + "\"",
      {"4: error: longer than 98 characters: the rest is read as a line of its own"}},
-    {"CtrlZBeforeTheEnd", "\n4,CO,1,247\n", "\n4,CO,1,247\n\x1a; more\n",
+    {"CtrlZBeforeTheEnd",
+     "\n4,CO,1,247\n",
+     "\n4,CO,1,247\n\x1a; more\n",
      {"30: error: a Ctrl-Z ends the file here: what follows it is not read"}},
     // The patch image.
-    {"EntryOutsideImage", "12,HX,1,2", "15,HX,1,2",
+    {"EntryOutsideImage",
+     "12,HX,1,2",
+     "15,HX,1,2",
      {"20: error: bytes 15..15 lie outside the 15-byte image"}},
-    {"TwoEntriesOneByte", "12,HX,1,2", "11,HX,1,2",
+    {"TwoEntriesOneByte",
+     "12,HX,1,2",
+     "11,HX,1,2",
      {"20: error: byte 11 is also written by the entry at line 19"}},
-    {"BitFieldsOverlap", "12,HX,1,2\n", "12,HX,1,2,0,0,3\n12,HX,1,2,0,0,6\n",
+    {"BitFieldsOverlap",
+     "12,HX,1,2\n",
+     "12,HX,1,2,0,0,3\n12,HX,1,2,0,0,6\n",
      {"21: error: byte 12 is also written by the entry at line 20"}},
-    {"FieldWithNoEntry", "12,HX,1,2", "12,CO,1,0",
-     {"7: warning: field 2 has no layout entry"}},
-    {"EntryForMissingField", "12,HX,1,2", "12,HX,1,3",
+    {"FieldWithNoEntry", "12,HX,1,2", "12,CO,1,0", {"7: warning: field 2 has no layout entry"}},
+    {"EntryForMissingField",
+     "12,HX,1,2",
+     "12,HX,1,3",
      {"20: error: field 3 does not exist: the entry does nothing"}},
-    {"EntryOfUnknownType", "12,HX,1,2", "12,HK,1,2",
+    {"EntryOfUnknownType",
+     "12,HX,1,2",
+     "12,HK,1,2",
      {"20: error: type 'HK' is none of A1, A2, HX, HR, CO and CS"}},
-    {"ChecksumOverItsOwnByte", "13,CS,1,0,2,12,0", "13,CS,1,0,2,13,0",
+    {"ChecksumOverItsOwnByte",
+     "13,CS,1,0,2,12,0",
+     "13,CS,1,0,2,13,0",
      {"21: error: the checksum range 2..13 holds the checksum's own byte 13"}},
-    {"ChecksumOutsideImage", "13,CS,1,0,2,12,0", "13,CS,1,0,2,20,0",
+    {"ChecksumOutsideImage",
+     "13,CS,1,0,2,12,0",
+     "13,CS,1,0,2,20,0",
      {"21: error: the checksum range 2..20 lies outside the 15-byte image"}},
-    {"ChecksumBeforeItsEntry", "12,HX,1,2\n13,CS,1,0,2,12,0\n", "13,CS,1,0,2,12,0\n12,HX,1,2\n",
+    {"ChecksumBeforeItsEntry",
+     "12,HX,1,2\n13,CS,1,0,2,12,0\n",
+     "13,CS,1,0,2,12,0\n12,HX,1,2\n",
      {"20: error: the entry at line 21 writes byte 12 of the checksum range after the "
       "checksum is summed"}},
-    {"FileAndLengthDisagree", "15,SYN", "16,SYN",
+    {"FileAndLengthDisagree",
+     "15,SYN",
+     "16,SYN",
      {"16: error: .FILE (line 14) gives 16 bytes and @LENGTH (line 16) 15"}},
-    {"ImageWithoutF0", "@LENGTH 15\n0,CO,1,240", "@LENGTH 15\n0,CO,1,241",
+    {"ImageWithoutF0",
+     "@LENGTH 15\n0,CO,1,240",
+     "@LENGTH 15\n0,CO,1,241",
      {"17: error: the image does not start with 0xF0"}},
-    {"ImageWithoutF7", "14,CO,1,247", "14,CO,1,0",
-     {"22: error: the image does not end with 0xF7"}},
+    {"ImageWithoutF7", "14,CO,1,247", "14,CO,1,0", {"22: error: the image does not end with 0xF7"}},
     // The screen.
-    {"FieldOffTheScreen", "2,5,20,D", "2,30,20,D",
+    {"FieldOffTheScreen",
+     "2,5,20,D",
+     "2,30,20,D",
      {"7: error: row 30, column 20 is off the 80 x 25 screen: the field is never shown"}},
-    {"FieldOnTheHeadline", "2,5,20,D", "2,1,20,D",
+    {"FieldOnTheHeadline",
+     "2,5,20,D",
+     "2,1,20,D",
      {"7: error: row 1 is the headline: a field there is never shown"}},
-    {"FieldOnTheMessageLine", "2,5,20,D", "2,24,20,D",
-     {"7: error: row 24 is the message line"}},
+    {"FieldOnTheMessageLine", "2,5,20,D", "2,24,20,D", {"7: error: row 24 is the message line"}},
     {"FieldOverField", "2,5,20,D", "2,3,25,D", {"7: error: the field is over field 1 of line 6"}},
-    {"FieldOverLiteral", "3,3,\"Voice name\"", "3,15,\"Voice name\"",
+    {"FieldOverLiteral",
+     "3,3,\"Voice name\"",
+     "3,15,\"Voice name\"",
      {"6: warning: the field covers the literal of line 3"}},
-    {"LiteralOverLiteral", "5,3,\"Waveform\"", "3,8,\"Waveform\"",
+    {"LiteralOverLiteral",
+     "5,3,\"Waveform\"",
+     "3,8,\"Waveform\"",
      {"4: warning: the literal is written over the literal of line 3"}},
-    {"LiteralOffTheScreen", "5,3,\"Waveform\"", "26,3,\"Waveform\"",
+    {"LiteralOffTheScreen",
+     "5,3,\"Waveform\"",
+     "26,3,\"Waveform\"",
      {"4: error: row 26, column 3 is off the 80 x 25 screen"}},
-    {"LiteralPastTheEdge", "5,3,\"Waveform\"", "5,75,\"Waveform\"",
+    {"LiteralPastTheEdge",
+     "5,3,\"Waveform\"",
+     "5,75,\"Waveform\"",
      {"4: warning: the literal runs past column 80"}},
-    {"MessageMissing", "2,5,20,D,1,2", "2,5,20,D,1,3",
-     {"7: warning: message 3 does not exist"}},
-    {"MessageUnderValueName", "2,\"Oscillator waveform\"",
+    {"MessageMissing", "2,5,20,D,1,2", "2,5,20,D,1,3", {"7: warning: message 3 does not exist"}},
+    {"MessageUnderValueName",
+     "2,\"Oscillator waveform\"",
      "2,\"Oscillator waveform: the shape of the wave that the oscillator makes\"",
      {"7: warning: the message is 68 characters: from column 53 it is covered by the value"}},
-    {"ListCoversItsField", "@VALID 6,40", "@VALID 4,18",
+    {"ListCoversItsField",
+     "@VALID 6,40",
+     "@VALID 4,18",
      {"8: warning: the list (rows 4 to 9, columns 18 to 29 as the screen counts from 0) covers "
       "its own field"}},
-    {"ListScrolls", "3,\"Noise\"\n", wide_list(),
+    {"ListScrolls",
+     "3,\"Noise\"\n",
+     wide_list(),
      {"8: warning: the list shows 21 of its 26 rows at once"}},
-    {"ListOffTheScreen", "@VALID 6,40", "@VALID 30,40",
+    {"ListOffTheScreen",
+     "@VALID 6,40",
+     "@VALID 30,40",
      {"8: warning: the list's place, row 30, column 40, is off the screen"}},
-    {"ListValueOutsideRange", "3,\"Noise\"", "4,\"Noise\"",
+    {"ListValueOutsideRange",
+     "3,\"Noise\"",
+     "4,\"Noise\"",
      {"8: warning: the value 4 of \"Noise\" is outside the field's range 0..3"}},
-    {"NameGivenTwice", "3,\"Noise\"", "3,\"Saw\"",
+    {"NameGivenTwice",
+     "3,\"Noise\"",
+     "3,\"Saw\"",
      {"8: warning: the name \"Saw\" is given twice in the list"}},
-    {"SharedListFromFieldWithout", "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n3,\"Noise\"",
-     "@VALID 6,40,1", {"8: error: field 1 has no list of its own to share"}},
+    {"SharedListFromFieldWithout",
+     "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n3,\"Noise\"",
+     "@VALID 6,40,1",
+     {"8: error: field 1 has no list of its own to share"}},
     // The dump request.
-    {"RequestBlankLine", "\"Voice number\",0,0\n", "\"Voice number\",0,0\n\n",
+    {"RequestBlankLine",
+     "\"Voice number\",0,0\n",
+     "\"Voice number\",0,0\n\n",
      {"28: error: blank line: the loader makes it an entry that asks the user an untitled "
       "question"}},
-    {"RequestWithoutF0", "@LENGTH 5\n0,CO,1,240", "@LENGTH 5\n0,CO,1,241",
+    {"RequestWithoutF0",
+     "@LENGTH 5\n0,CO,1,240",
+     "@LENGTH 5\n0,CO,1,241",
      {"25: error: the request does not start with 0xF0"}},
-    {"RequestWithoutF7", "\n4,CO,1,247", "\n4,CO,1,0",
+    {"RequestWithoutF7",
+     "\n4,CO,1,247",
+     "\n4,CO,1,0",
      {"29: error: the request does not end with 0xF7"}},
-    {"RequestEntriesOverlap", "2,HX,1,\"Voice", "1,HX,1,\"Voice",
+    {"RequestEntriesOverlap",
+     "2,HX,1,\"Voice",
+     "1,HX,1,\"Voice",
      {"27: error: byte 1 is also written by the entry at line 26",
       "24: error: byte 2 of the request is written by no entry"}},
-    {"RequestByteUnwritten", "@LENGTH 5", "@LENGTH 6",
+    {"RequestByteUnwritten",
+     "@LENGTH 5",
+     "@LENGTH 6",
      {"24: error: byte 5 of the request is written by no entry",
       "24: error: the request does not end with 0xF7"}},
-    {"RequestChecksumOutside", "3,CS,1,0,1,2,0", "3,CS,1,0,1,9,0",
+    {"RequestChecksumOutside",
+     "3,CS,1,0,1,2,0",
+     "3,CS,1,0,1,9,0",
      {"28: error: the checksum range 1..9 lies outside the 5-byte request"}},
-    {"RequestChecksumOverItsOwnByte", "3,CS,1,0,1,2,0", "3,CS,1,0,1,3,0",
+    {"RequestChecksumOverItsOwnByte",
+     "3,CS,1,0,1,2,0",
+     "3,CS,1,0,1,3,0",
      {"28: error: the checksum range 1..3 holds the checksum's own byte 3"}},
-    {"UntitledPrompt", "2,HX,1,\"Voice number\",0,0", "2,HX,1",
+    {"UntitledPrompt",
+     "2,HX,1,\"Voice number\",0,0",
+     "2,HX,1",
      {"27: error: the prompt has no text: the user is asked an untitled question"}},
-    {"PromptWrittenNowhere", "2,HX,1,\"Voice", "2,HY,1,\"Voice",
+    {"PromptWrittenNowhere",
+     "2,HX,1,\"Voice",
+     "2,HY,1,\"Voice",
      {"27: error: type 'HY' is none of CO, CS, HX and HR"}},
 };
 
@@ -271,8 +366,9 @@ TEST_P(BrokenTemplate, NamesTheLineAndTheSeverity)
     const program_result r = check({"BAD.TEM"});
     bool any_error = false;
     for (const std::string& must : b.must) {
-        EXPECT_TRUE(printed(r.out, "BAD.TEM:" + must)) << "missing BAD.TEM:" << must
-                                                      << "\nprinted:\n" << r.out;
+        EXPECT_TRUE(printed(r.out, "BAD.TEM:" + must))
+            << "missing BAD.TEM:" << must << "\nprinted:\n"
+            << r.out;
         any_error = any_error || must.find(": error: ") != std::string::npos;
     }
     EXPECT_EQ(r.status, any_error ? 1 : 0) << r.out << r.err;
@@ -339,9 +435,10 @@ TEST_F(CheckCommand, TemplateThatCannotBeReadIsAnError)
     dir.write("GOOD.TEM", std::string(base_template));
     std::filesystem::create_directory(dir.file("FOLDER.TEM"));
     const program_result r = check({"NOSUCH", "GOOD.TEM", "no/such.tem", "FOLDER.TEM"});
-    EXPECT_EQ(r.err, "NOSUCH: error: Can't open template file NOSUCH.TEM.\n"
-                     "no/such.tem: error: cannot read it: No such file or directory\n"
-                     "FOLDER.TEM: error: a folder, not a template file\n");
+    EXPECT_EQ(r.err,
+              "NOSUCH: error: Can't open template file NOSUCH.TEM.\n"
+              "no/such.tem: error: cannot read it: No such file or directory\n"
+              "FOLDER.TEM: error: a folder, not a template file\n");
     EXPECT_EQ(r.out, "4 templates checked: 3 errors, 0 warnings\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -349,8 +446,8 @@ TEST_F(CheckCommand, TemplateThatCannotBeReadIsAnError)
 TEST_F(CheckCommand, FindingsOfSeveralTemplatesInLineOrder)
 {
     std::string text = base_template;
-    text.replace(text.find("; A small"), 9, "A small");         // line 1: a warning
-    text.replace(text.find("14,CO,1,247"), 11, "14,CO,1,0");     // line 22: an error
+    text.replace(text.find("; A small"), 9, "A small");       // line 1: a warning
+    text.replace(text.find("14,CO,1,247"), 11, "14,CO,1,0");  // line 22: an error
     dir.write("ONE.TEM", text);
     dir.write("TWO.TEM", std::string(base_template));
     const program_result r = check({"ONE.TEM", "TWO.TEM"});

@@ -25,9 +25,9 @@ namespace cli_test {
 using Bytes = std::vector<uint8_t>;
 
 struct Instrument {
-    Bytes reply;                      // empty: it never answers
-    int64_t gap_ns = 320'000;         // between the reply's bytes: MIDI's wire time
-    int hang_up_after = -1;           // reply bytes written before it closes its side
+    Bytes reply;               // empty: it never answers
+    int64_t gap_ns = 320'000;  // between the reply's bytes: MIDI's wire time
+    int hang_up_after = -1;    // reply bytes written before it closes its side
 };
 
 // What both processes see.

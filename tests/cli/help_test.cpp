@@ -20,10 +20,10 @@ TEST(Help, ListsEverySubcommandAndTheExitStatuses)
     EXPECT_TRUE(r.err.empty());
     for (const char* says :
          {"kelvo show TEMPLATE PATCH [--json | --screen]",
-          "kelvo set TEMPLATE PATCH FIELD=VALUE... [-o OUT]", "kelvo receive TEMPLATE OUT [ANSWER...]",
-          "kelvo send TEMPLATE PATCH", "4 \"No MIDI interface found.\"",
-          "5 \"The instrument did not answer.\"", "6 \"The reply was not a complete patch.\"",
-          "130 cancelled", "3 a value was refused"})
+          "kelvo set TEMPLATE PATCH FIELD=VALUE... [-o OUT]",
+          "kelvo receive TEMPLATE OUT [ANSWER...]", "kelvo send TEMPLATE PATCH",
+          "4 \"No MIDI interface found.\"", "5 \"The instrument did not answer.\"",
+          "6 \"The reply was not a complete patch.\"", "130 cancelled", "3 a value was refused"})
         EXPECT_NE(r.out.find(says), std::string::npos) << says;
 }
 
@@ -58,15 +58,14 @@ TEST_P(WrongWords, AreAnErrorWithTheUsage)
 
 INSTANTIATE_TEST_SUITE_P(
     Words, WrongWords,
-    testing::Values(Wrong{"UnknownSubcommand", {"frobnicate"}, "unknown subcommand frobnicate"},
-                    Wrong{"UnknownOptionFirst", {"--frob"}, "unknown option --frob"},
-                    Wrong{"UnknownOptionOfShow", {"show", "A", "B", "--frob"},
-                          "unknown option --frob"},
-                    Wrong{"OptionOfAnother", {"show", "A", "B", "-o", "C"}, "unknown option -o"},
-                    Wrong{"JsonAndScreen", {"show", "A", "B", "--json", "--screen"},
-                          "do not go together"},
-                    Wrong{"ShowWithoutPatch", {"show", "A"}, "a template and a patch"},
-                    Wrong{"SendWithThree", {"send", "A", "B", "C"}, "a template and a patch"}),
+    testing::Values(
+        Wrong{"UnknownSubcommand", {"frobnicate"}, "unknown subcommand frobnicate"},
+        Wrong{"UnknownOptionFirst", {"--frob"}, "unknown option --frob"},
+        Wrong{"UnknownOptionOfShow", {"show", "A", "B", "--frob"}, "unknown option --frob"},
+        Wrong{"OptionOfAnother", {"show", "A", "B", "-o", "C"}, "unknown option -o"},
+        Wrong{"JsonAndScreen", {"show", "A", "B", "--json", "--screen"}, "do not go together"},
+        Wrong{"ShowWithoutPatch", {"show", "A"}, "a template and a patch"},
+        Wrong{"SendWithThree", {"send", "A", "B", "C"}, "a template and a patch"}),
     kelvo_test::NamedByWhat());
 
 // ncurses would put the terminal into its full-screen mode with escape sequences; a

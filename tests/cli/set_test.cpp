@@ -30,7 +30,8 @@ std::string fixture(const std::string& name)
 // The number of the first DX7 field whose help starts with `help`, from the program itself.
 int dx7_field(const std::string& help)
 {
-    cli_test::Result r = kelvo({"show", dx7(), fixture("yamaha_dx7_init_voice_single.syx"), "--json"});
+    cli_test::Result r =
+        kelvo({"show", dx7(), fixture("yamaha_dx7_init_voice_single.syx"), "--json"});
     json shown = json::parse(r.out, nullptr, false);
     for (const json& f : shown["fields"])
         if (f["help"].get<std::string>().rfind(help, 0) == 0)
@@ -91,17 +92,15 @@ TEST_P(SetThenShow, ShowsTheValueSet)
 
 INSTANTIATE_TEST_SUITE_P(
     Dx7, SetThenShow,
-    testing::Values(Change{"AlgorithmLast", "Algorithm", "32", 32, "32"},
-                    Change{"AlgorithmFirst", "Algorithm", "1", 1, "1"},
-                    Change{"VoiceNameFilledWithBlanks", "Voice name", "BRASS 1", "BRASS 1   ",
-                           "BRASS 1   "},
-                    Change{"VoiceNameWholeWidth", "Voice name", "0123456789", "0123456789",
-                           "0123456789"},
-                    Change{"ANameOfTheList", "Oscillator key sync", "Off", 0, "Off"},
-                    Change{"ANameIgnoringCase", "Operator 1: Scaling curve below", "+exp", 2,
-                           "+EXP"},
-                    Change{"ANumberOfTheList", "Oscillator key sync", "0", 0, "Off"},
-                    Change{"NegativeInRange", "Transpose", "-12", -12, "-12"}),
+    testing::Values(
+        Change{"AlgorithmLast", "Algorithm", "32", 32, "32"},
+        Change{"AlgorithmFirst", "Algorithm", "1", 1, "1"},
+        Change{"VoiceNameFilledWithBlanks", "Voice name", "BRASS 1", "BRASS 1   ", "BRASS 1   "},
+        Change{"VoiceNameWholeWidth", "Voice name", "0123456789", "0123456789", "0123456789"},
+        Change{"ANameOfTheList", "Oscillator key sync", "Off", 0, "Off"},
+        Change{"ANameIgnoringCase", "Operator 1: Scaling curve below", "+exp", 2, "+EXP"},
+        Change{"ANumberOfTheList", "Oscillator key sync", "0", 0, "Off"},
+        Change{"NegativeInRange", "Transpose", "-12", -12, "-12"}),
     kelvo_test::NamedByWhat());
 
 TEST(Set, SeveralChangesOverThePatchItself)
@@ -110,8 +109,8 @@ TEST(Set, SeveralChangesOverThePatchItself)
     kelvo_test::TempDir dir("kelvo_cli");
     dir.write("VOICE.SYX", kelvo_test::dx7_voice("BEFORE"));
     std::string patch = dir.file("VOICE.SYX").string();
-    cli_test::Result r = kelvo({"set", dx7(), patch, std::to_string(algorithm) + "=5",
-                                std::to_string(name) + "=AFTER"});
+    cli_test::Result r = kelvo(
+        {"set", dx7(), patch, std::to_string(algorithm) + "=5", std::to_string(name) + "=AFTER"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<uint8_t> expected = kelvo_test::dx7_voice("AFTER");
     ASSERT_EQ(expected.size(), 163u);
@@ -125,7 +124,7 @@ TEST(Set, SeveralChangesOverThePatchItself)
 
 struct Refusal {
     const char* what;
-    const char* help;    // the field by its help, or empty for `field` as it stands
+    const char* help;  // the field by its help, or empty for `field` as it stands
     const char* field;
     const char* value;
     const char* reason;  // part of what standard error says
@@ -156,7 +155,8 @@ TEST_P(SetRefused, SaysWhyAndWritesNothing)
         EXPECT_FALSE(std::filesystem::exists(dir.file("OUT.SYX")));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()), 1)
+                            std::filesystem::directory_iterator()),
+              1)
         << "no temporary file left beside the patch";
 }
 
@@ -196,8 +196,8 @@ TEST_P(SetWithoutChanges, LeavesTheFixtureByteForByte)
     ASSERT_FALSE(original.empty());
     dir.write("PATCH.SYX", original);
     std::string tem = kelvo_test::shipped_template(s.tem).string();
-    cli_test::Result to_out = kelvo({"set", tem, fixture(s.fixture), "-o",
-                                     dir.file("OUT.SYX").string()});
+    cli_test::Result to_out =
+        kelvo({"set", tem, fixture(s.fixture), "-o", dir.file("OUT.SYX").string()});
     ASSERT_EQ(to_out.status, 0) << to_out.err;
     EXPECT_EQ(kelvo_test::file_bytes(dir.file("OUT.SYX")), original);
     cli_test::Result in_place = kelvo({"set", tem, dir.file("PATCH.SYX").string()});

@@ -58,8 +58,8 @@ json show_json(const std::string& tem, const std::string& patch)
 
 TEST(Show, TableOfTheDx7FixtureHasTheVoiceNameAndTheAlgorithm)
 {
-    cli_test::Result r =
-        kelvo({"show", dx7(), std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx"});
+    cli_test::Result r = kelvo(
+        {"show", dx7(), std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
     std::istringstream lines(r.out);
@@ -67,8 +67,10 @@ TEST(Show, TableOfTheDx7FixtureHasTheVoiceNameAndTheAlgorithm)
     int rows = 0;
     while (std::getline(lines, line)) {
         ++rows;
-        if (line.find("Voice name") != std::string::npos) name_row = line;
-        if (line.find("Algorithm, 1-32") != std::string::npos) algorithm_row = line;
+        if (line.find("Voice name") != std::string::npos)
+            name_row = line;
+        if (line.find("Algorithm, 1-32") != std::string::npos)
+            algorithm_row = line;
     }
     EXPECT_EQ(rows, 1 + 147) << "a heading and every field of the template";
     EXPECT_NE(name_row.find("\"INIT VOICE\""), std::string::npos) << name_row;
@@ -100,7 +102,8 @@ TEST_P(ShowAlgorithm, IsShownOneToThirtyTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dx7, ShowAlgorithm,
-                         testing::Values(AlgorithmCase{"First", 0, 1}, AlgorithmCase{"Last", 31, 32},
+                         testing::Values(AlgorithmCase{"First", 0, 1},
+                                         AlgorithmCase{"Last", 31, 32},
                                          AlgorithmCase{"Middle", 17, 18}),
                          kelvo_test::NamedByWhat());
 
@@ -137,8 +140,10 @@ TEST(Show, JsonEscapesQuotesBackslashesAndControlCodesAndGivesUtf8)
     json shown = show_json(dir.file("ODD.TEM").string(), dir.file("ODD.SYN").string());
     ASSERT_FALSE(shown.is_discarded());
     std::string help_utf8, name_utf8;
-    for (unsigned char c : odd) help_utf8 += pc::cp437_utf8(c);
-    for (uint8_t c : name) name_utf8 += pc::cp437_utf8(c);
+    for (unsigned char c : odd)
+        help_utf8 += pc::cp437_utf8(c);
+    for (uint8_t c : name)
+        name_utf8 += pc::cp437_utf8(c);
     EXPECT_EQ(shown["fields"][0]["help"], help_utf8);
     EXPECT_EQ(shown["fields"][0]["value"], name_utf8);
     EXPECT_EQ(shown["fields"][1]["shown"], "Triangle");
@@ -167,7 +172,8 @@ public:
         if (pending() == 0 && next_ < steps_.size()) {
             if (next_ + 1 == steps_.size())
                 before_last = lines();
-            for (int k : steps_[next_++]) push_key(k);
+            for (int k : steps_[next_++])
+                push_key(k);
             return;
         }
         HeadlessBackend::starved();
@@ -181,7 +187,8 @@ private:
 
 std::vector<int> typed(std::vector<int> keys, const std::string& text, int last)
 {
-    for (char c : text) keys.push_back(static_cast<unsigned char>(c));
+    for (char c : text)
+        keys.push_back(static_cast<unsigned char>(c));
     keys.push_back(last);
     return keys;
 }
@@ -190,8 +197,10 @@ TEST(Show, ScreenIsTheEditorsScreenWithThePatchOpen)
 {
     kelvo_test::TempDir dir("kelvo_cli");
     dir.write("V.SYX", kelvo_test::dx7_voice("SCREEN"));
-    Steps editor({typed({key::f7}, "DX7", key::enter), {key::enter},
-                  typed({key::f9}, "V.SYX", key::enter), {key::f3, key::enter}});
+    Steps editor({typed({key::f7}, "DX7", key::enter),
+                  {key::enter},
+                  typed({key::f9}, "V.SYX", key::enter),
+                  {key::f3, key::enter}});
     {
         kelvo_test::WorkIn in(dir.path());
         vSetBackend(&editor);
@@ -209,7 +218,8 @@ TEST(Show, ScreenIsTheEditorsScreenWithThePatchOpen)
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> printed;
     std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    for (std::string line; std::getline(lines, line);)
+        printed.push_back(line);
     EXPECT_EQ(printed, editor.before_last);
 }
 

@@ -122,7 +122,8 @@ TEST_F(Transfer, ReceiveOverACableAsksWithTheAnswerAndSavesTheReply)
     ASSERT_TRUE(far.ready());
     cli_test::Result r = kelvo({"receive", dx7(), file("GOT.SYX"), "3"}, far_end_at(far.path()));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(far.received(), (Bytes{0xF0, 0x43, 0x22, 0x00, 0xF7})) << "channel 3 is 2 on the wire";
+    EXPECT_EQ(far.received(), (Bytes{0xF0, 0x43, 0x22, 0x00, 0xF7}))
+        << "channel 3 is 2 on the wire";
     EXPECT_EQ(kelvo_test::file_bytes(file("GOT.SYX")), reply);
 }
 
@@ -167,14 +168,15 @@ TEST_P(ReceiveFails, WithItsStatusAndSavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cable, ReceiveFails,
-    testing::Values(
-        Failure{"Silent", {}, 5, "The instrument did not answer."},
-        Failure{"HangsUpMidReply",
-                {fixture("yamaha_dx7_init_voice_single.syx"), 320'000, 100}, 6,
-                "The reply was not a complete patch."},
-        Failure{"ReplyLongerThanThePatch",
-                {with_extra(fixture("yamaha_dx7_init_voice_single.syx"))}, 6,
-                "The reply was not a complete patch."}),
+    testing::Values(Failure{"Silent", {}, 5, "The instrument did not answer."},
+                    Failure{"HangsUpMidReply",
+                            {fixture("yamaha_dx7_init_voice_single.syx"), 320'000, 100},
+                            6,
+                            "The reply was not a complete patch."},
+                    Failure{"ReplyLongerThanThePatch",
+                            {with_extra(fixture("yamaha_dx7_init_voice_single.syx"))},
+                            6,
+                            "The reply was not a complete patch."}),
     kelvo_test::NamedByWhat());
 
 // A reply that trickles in, a byte every 400 ms, would take a minute; Ctrl-C ends it at once,

@@ -76,9 +76,9 @@ TEST_F(EditingTest, TabAndTheArrowsMoveTheBrackets)
         Place to;
     };
     const Move moves[] = {
-        {"Tab", waveform},    {"Tab", cutoff},    {"Tab", voice_name},  // wraps to the first
+        {"Tab", waveform},    {"Tab", cutoff},     {"Tab", voice_name},  // wraps to the first
         {"BTab", cutoff},                                                // and back to the last
-        {"Up", waveform},     {"Up", voice_name}, {"Up", cutoff},       // the top row wraps
+        {"Up", waveform},     {"Up", voice_name},  {"Up", cutoff},       // the top row wraps
         {"Down", voice_name}, {"Right", waveform}, {"Left", voice_name},
     };
     for (const Move& m : moves) {

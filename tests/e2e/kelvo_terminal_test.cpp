@@ -77,8 +77,8 @@ TEST_F(KelvoTerminalTest, ExitEndsTheProgramAndGivesTheTerminalBack)
     ASSERT_TRUE(term.ended()) << term.screen();
     EXPECT_TRUE(term.shows("exit status 0")) << term.screen();
     EXPECT_TRUE(term.shows("modes: icanon echo")) << term.screen();  // lines, echoed
-    EXPECT_EQ(term.format("#{alternate_on}"), "0");  // out of the full-screen mode
-    EXPECT_EQ(term.format("#{cursor_flag}"), "1");   // the cursor shown again
+    EXPECT_EQ(term.format("#{alternate_on}"), "0");                  // out of the full-screen mode
+    EXPECT_EQ(term.format("#{cursor_flag}"), "1");                   // the cursor shown again
 }
 
 TEST_F(KelvoTerminalTest, ExitAnsweredWithItsHotKey)

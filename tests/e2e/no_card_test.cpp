@@ -45,7 +45,9 @@ TEST_F(NoCardTest, RecordAndPlaybackLeaveTheScreenAsItWas)
         EXPECT_EQ(term.screen().find("Recording"), std::string::npos) << key;
         term.keys("Escape");
         EXPECT_TRUE(term.wait_for([&] { return term.screen_exactly() == before; }))
-            << key << "\nbefore:\n" << before << "\nafter:\n" << term.screen_exactly();
+            << key << "\nbefore:\n"
+            << before << "\nafter:\n"
+            << term.screen_exactly();
     }
 }
 

@@ -72,7 +72,9 @@ TEST_F(PatchFileTest, AnAccentedNameIsTheSameNameOnTheDisk)
     term.keys("S-F10");
     answer_prompt("Save patch as [.SYN]:", "Éa");
     ASSERT_TRUE(file_has_size("ÉA.SYN", 20)) << term.screen();
-    EXPECT_FALSE(std::filesystem::exists(file("\x90" "A.SYN")));  // the code page byte
+    EXPECT_FALSE(
+        std::filesystem::exists(file("\x90"
+                                     "A.SYN")));  // the code page byte
 
     term.keys("S-F10");
     answer_prompt("Save patch as [.SYN]:", "éa");

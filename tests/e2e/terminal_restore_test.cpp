@@ -36,6 +36,7 @@ struct Ending {
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
 // Every signal whose default action ends a process and that a program can catch.
+// clang-format off
 const Ending endings[] = {
     {"F3", 0, true},           {"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, true},
     {"SIGSEGV", SIGSEGV, true}, {"SIGINT", SIGINT, true},   {"SIGQUIT", SIGQUIT, true},
@@ -46,6 +47,7 @@ const Ending endings[] = {
     {"SIGPROF", SIGPROF, true}, {"SIGPOLL", SIGPOLL, true}, {"SIGPWR", SIGPWR, true},
     {"SIGSTKFLT", SIGSTKFLT, true}, {"SIGRTMIN", -1, true}, {"SIGXFSZ", SIGXFSZ, false},
 };
+// clang-format on
 
 class TerminalRestoreTest : public EditorTest, public testing::WithParamInterface<Ending> {
 protected:

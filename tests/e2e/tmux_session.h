@@ -47,10 +47,7 @@ inline std::string output_of(const std::string& command)
     return out;
 }
 
-inline bool have_tmux()
-{
-    return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
+inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 using kelvo_test::file_bytes;
 
@@ -117,8 +114,8 @@ public:
 
     int tmux(const std::string& args) const
     {
-        std::string line = "tmux -L " + socket_ + " -f " + sh_quote(config_.string()) + " " +
-                           args + " >/dev/null 2>&1";
+        std::string line = "tmux -L " + socket_ + " -f " + sh_quote(config_.string()) + " " + args +
+                           " >/dev/null 2>&1";
         return std::system(line.c_str());
     }
 

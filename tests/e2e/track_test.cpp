@@ -63,7 +63,8 @@ TEST_F(TrackTest, RecordsThePhraseAndPlaysItBack)
     EXPECT_GT(recorded, 8) << term.screen();
     EXPECT_LE(recorded, 8192);
     term.type("x");
-    EXPECT_TRUE(screen_as_before()) << "before:\n" << before << "\nafter:\n"
+    EXPECT_TRUE(screen_as_before()) << "before:\n"
+                                    << before << "\nafter:\n"
                                     << term.screen_exactly();
 
     term.keys("F6");
@@ -73,7 +74,8 @@ TEST_F(TrackTest, RecordsThePhraseAndPlaysItBack)
     // The beats of the recording play again before its end.
     EXPECT_GE(number_after(term.screen(), "Beat (\\d+)"), 3) << term.screen();
     term.type("x");
-    EXPECT_TRUE(screen_as_before()) << "before:\n" << before << "\nafter:\n"
+    EXPECT_TRUE(screen_as_before()) << "before:\n"
+                                    << before << "\nafter:\n"
                                     << term.screen_exactly();
 
     // The editor goes on where it was: the cutoff is still current and takes a value.
@@ -87,7 +89,8 @@ TEST_F(TrackTest, PlaybackBeforeAnyRecordingSaysSo)
     term.keys("F6");
     ASSERT_TRUE(term.shows("No music recorded.")) << term.screen();
     term.type("x");
-    EXPECT_TRUE(screen_as_before()) << "before:\n" << before << "\nafter:\n"
+    EXPECT_TRUE(screen_as_before()) << "before:\n"
+                                    << before << "\nafter:\n"
                                     << term.screen_exactly();
 }
 
@@ -104,7 +107,8 @@ TEST_F(TrackTest, AKeyStopsThePlayback)
     term.keys("F6");
     ASSERT_TRUE(term.shows("Playback... press any key to stop.")) << term.screen();
     term.type("x");
-    EXPECT_TRUE(screen_as_before()) << "before:\n" << before << "\nafter:\n"
+    EXPECT_TRUE(screen_as_before()) << "before:\n"
+                                    << before << "\nafter:\n"
                                     << term.screen_exactly();
     EXPECT_TRUE(term.stops_showing("End of recorded music.")) << term.screen();
 }

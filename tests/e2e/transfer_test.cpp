@@ -25,8 +25,7 @@ protected:
 
     // The fields show a received patch, but editing keys reach them only once a patch file
     // has been opened: the received patch goes to a file and comes back from it.
-    void keep_in_file_and_open(const std::string& name, const std::string& file_name,
-                               size_t size)
+    void keep_in_file_and_open(const std::string& name, const std::string& file_name, size_t size)
     {
         term.keys("S-F10");
         answer_prompt("Save patch as [.", name);

@@ -100,7 +100,8 @@ inline std::string text_of(const Bytes& b, size_t from, size_t n)
 {
     if (from + n > b.size())
         return "";
-    return std::string(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + n));
+    return std::string(b.begin() + static_cast<long>(from),
+                       b.begin() + static_cast<long>(from + n));
 }
 
 }  // namespace instrument_tests

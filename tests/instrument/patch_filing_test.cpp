@@ -34,6 +34,7 @@ struct Filing {
     Checksum sum;
 };
 
+// clang-format off
 const Filing filings[] = {
     // The voice's channel byte is channel - 1; the request's is 0x20 + channel - 1.
     {"DX7.TEM", "yamaha_dx7_init_voice_single.syx", {0xF0, 0x43, 0x20, 0x00, 0xF7},
@@ -75,6 +76,7 @@ const Filing filings[] = {
     {"EXAMPLE.TEM", nullptr, {0xF0, 0x7D, 0x10, 0x00, 0xF7}, {0xF0, 0x7D, 0x10, 0x03, 0xF7},
      {{13, 0x21}}, {0xF0, 0x7D, 0x10, 0x03, 0xF7}, {-1, 0, 0, false}},
 };
+// clang-format on
 
 void PrintTo(const Filing& c, std::ostream* os) { *os << c.file; }
 
@@ -221,9 +223,8 @@ TEST(PatchAnswers, BytesOutsideThePatchSayNothing)
     for (size_t n = 0; n <= shortest.size(); ++n) {
         const BankKey said = {n >= 4 ? int16_t{17} : int16_t{3},
                               n == shortest.size() ? int16_t{5} : int16_t{7}};
-        EXPECT_EQ(
-            instrument::patch_key(tem->record, shortest.data(), static_cast<int>(n), {3, 7}),
-            said)
+        EXPECT_EQ(instrument::patch_key(tem->record, shortest.data(), static_cast<int>(n), {3, 7}),
+                  said)
             << n << " bytes";
     }
 }

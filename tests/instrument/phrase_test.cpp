@@ -39,7 +39,10 @@ Heard listen(const std::vector<TimedByte>& stream)
         switch (status & 0xF0) {
         case 0xC0: ++h.program_changes; break;
         case 0xE0: ++h.bends; break;
-        case 0x80: ++h.notes_off; --h.sounding; break;
+        case 0x80:
+            ++h.notes_off;
+            --h.sounding;
+            break;
         case 0x90:
             if (data[1] == 0) {
                 ++h.notes_off;

@@ -1,7 +1,8 @@
 // Two templates over one patch: K4.TEM and K4F.TEM edit different parts of the same K4 single
 // and make the same request. The instrument built to both answers a request once with a patch
 // whose every part is one of its bank, keeps one patch for each request whichever part was
-// edited, and refuses a patch whose checksum is wrong. Offsets and the checksum rule here are the K4's own, not read from the templates.
+// edited, and refuses a patch whose checksum is wrong. Offsets and the checksum rule here are the
+// K4's own, not read from the templates.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -22,8 +22,8 @@ const char* const tone_templates[] = {"D110.TEM", "D110P2.TEM", "D110P3.TEM", "D
 // (unit number - 1); the checksum covers the address and the size.
 Bytes tone_request(uint8_t device, int m)
 {
-    Bytes r = {0xF0, 0x41, device, 0x16, 0x11, 0x08, static_cast<uint8_t>(2 * m), 0x00,
-               0x00, 0x02, 0x00, 0x00, 0xF7};
+    Bytes r = {0xF0, 0x41, device, 0x16, 0x11, 0x08, static_cast<uint8_t>(2 * m),
+               0x00, 0x00, 0x02,   0x00, 0x00, 0xF7};
     int sum = 0;
     for (int off = 5; off <= 10; ++off)
         sum += r[static_cast<size_t>(off)];
@@ -40,11 +40,11 @@ void put_checksum(Bytes& tone)
 }
 
 // The highest stored value of each of a partial's 58 bytes; 127 for the five it does not use.
-const int partial_max[58] = {
-    96,  100, 16,  1,   3,   127, 100, 14,  10,  3,   4,   100, 100, 100, 100,
-    100, 100, 100, 127, 100, 100, 100, 100, 100, 30,  14,  127, 14,  100, 100,
-    4,   4,   100, 100, 100, 127, 100, 100, 100, 127, 100, 100, 100, 127, 12,
-    127, 12,  4,   4,   100, 100, 100, 127, 100, 100, 100, 127, 100};
+const int partial_max[58] = {96,  100, 16,  1,   3,   127, 100, 14,  10,  3,   4,   100,
+                             100, 100, 100, 100, 100, 100, 127, 100, 100, 100, 100, 100,
+                             30,  14,  127, 14,  100, 100, 4,   4,   100, 100, 100, 127,
+                             100, 100, 100, 127, 100, 100, 100, 127, 12,  127, 12,  4,
+                             4,   100, 100, 100, 127, 100, 100, 100, 127, 100};
 
 size_t partial_at(int p) { return static_cast<size_t>(22 + 58 * p); }
 

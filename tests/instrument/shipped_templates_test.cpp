@@ -15,15 +15,16 @@ using instrument::VirtualInstrument;
 
 struct Shipped {
     const char* file;
-    Bytes request;        // channel 1, patch 5 where the request names one
+    Bytes request;  // channel 1, patch 5 where the request names one
     size_t length;
-    Bytes header;         // the reply's first bytes
-    int name_at;          // a data byte the test edits: the name's first where there is one
+    Bytes header;  // the reply's first bytes
+    int name_at;   // a data byte the test edits: the name's first where there is one
     int sum_first, sum_last, checksum_at;  // checksum_at < 0: the patch has none
-    bool complement;      // (128 - sum) mod 128; otherwise (sum + 0xA5) mod 128
-    const char* fixture;  // a real dump of the instrument
+    bool complement;                       // (128 - sum) mod 128; otherwise (sum + 0xA5) mod 128
+    const char* fixture;                   // a real dump of the instrument
 };
 
+// clang-format off
 const Shipped shipped[] = {
     {"DX7.TEM", {0xF0, 0x43, 0x20, 0x00, 0xF7}, 163, {0xF0, 0x43, 0x00, 0x00, 0x01, 0x1B}, 151,
      6, 160, 161, true, "yamaha_dx7_init_voice_single.syx"},
@@ -55,6 +56,7 @@ const Shipped shipped[] = {
     {"DW8000.TEM", {0xF0, 0x42, 0x30, 0x03, 0x10, 0xF7}, 57, {0xF0, 0x42, 0x30, 0x03, 0x40}, 5,
      0, 0, -1, false, "korg_dw8000_program_00.syx"},
 };
+// clang-format on
 
 uint8_t instrument_checksum(const Bytes& m, const Shipped& s)
 {

@@ -20,7 +20,10 @@ protected:
         dir.write("notes.txt", "not a template\n");
         inst = std::make_unique<VirtualInstrument>(dir.path());
     }
-    Bytes ask_voice(int voice) { return exchange(*inst, {0xF0, 0x7D, 0x10, uint8_t(voice), 0xF7}, t); }
+    Bytes ask_voice(int voice)
+    {
+        return exchange(*inst, {0xF0, 0x7D, 0x10, uint8_t(voice), 0xF7}, t);
+    }
 
     TempDir dir;
     std::unique_ptr<VirtualInstrument> inst;
@@ -128,8 +131,8 @@ TEST_F(ExampleInstrument, KeepsAPatchItIsSentForTheVoiceLastAskedFor)
 
 TEST_F(ExampleInstrument, KeepsAPatchSentBeforeAnyRequestAsTheFirstVoice)
 {
-    Bytes patch = {0xF0, 0x7D, 'M', 'Y', ' ', 'V', 'O', 'I', 'C', 'E', ' ', ' ', 2, 99,
-                   0, 0, 0, 0, 0, 0xF7};
+    Bytes patch = {0xF0, 0x7D, 'M', 'Y', ' ', 'V', 'O', 'I', 'C', 'E',
+                   ' ',  ' ',  2,   99,  0,   0,   0,   0,   0,   0xF7};
     exchange(*inst, patch, t);
     EXPECT_EQ(ask_voice(0), patch);
 }

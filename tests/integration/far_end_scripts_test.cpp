@@ -198,7 +198,8 @@ struct Planned {
             out.push_back(plan[due++].byte);
         }
         plan.erase(plan.begin(), plan.begin() + static_cast<long>(due));
-        if (!out.empty() && write(master, out.data(), out.size()) != static_cast<ssize_t>(out.size()))
+        if (!out.empty() &&
+            write(master, out.data(), out.size()) != static_cast<ssize_t>(out.size()))
             _exit(3);
         if (s.escape_ns && log->requests.load() > 0 && log->escape_ns.load() == 0 &&
             now >= log->request_end_ns[0] + s.first_delay_ns + s.escape_ns) {
@@ -212,7 +213,8 @@ struct Planned {
         if (s.escape_ns && log->escape_ns.load() == 0 && log->requests.load() > 0)
             next = std::min(next, log->request_end_ns[0] + s.first_delay_ns + s.escape_ns);
         int64_t wait = std::max<int64_t>(0, next - now);
-        timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
+        timespec ts{static_cast<time_t>(wait / 1'000'000'000),
+                    static_cast<long>(wait % 1'000'000'000)};
         pollfd m{master, POLLIN, 0};
         int r = ppoll(&m, 1, &ts, nullptr);
         if (r <= 0)
@@ -273,7 +275,7 @@ private:
 };
 
 const instrument::InstrumentTemplate* find(const instrument::InstrumentTemplates& all,
-                                          const std::string& name)
+                                           const std::string& name)
 {
     for (const auto& t : all)
         if (t->name == name)

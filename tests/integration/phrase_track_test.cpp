@@ -35,7 +35,7 @@ struct TrackEvent {
 
 struct RecordedTrack {
     std::vector<TrackEvent> events;
-    bool ended = false;   // the end mark is the last thing in it
+    bool ended = false;  // the end mark is the last thing in it
     uint32_t end_tick = 0;
 };
 

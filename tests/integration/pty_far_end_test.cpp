@@ -279,7 +279,7 @@ TEST_P(PtyFarEnd, BytesPassUnchangedBothWays)
 INSTANTIATE_TEST_SUITE_P(Readers, PtyFarEnd, ::testing::Values(Reader::handler, Reader::ring),
                          [](const ::testing::TestParamInfo<Reader>& reader) {
                              return reader.param == Reader::handler ? std::string("Handler")
-                                                                  : std::string("Ring");
+                                                                    : std::string("Ring");
                          });
 
 }  // namespace

@@ -185,16 +185,9 @@ TEST_F(ShellFlow, AnEditSentToTheInstrumentComesBackFromIt)
 
     // Editing keys reach the fields once a patch file is open, so one is opened first.
     dir.write("EXAMPLE.SYN", example_patch("BRASS", 1, 64));
-    run({load_example(),
-         keys({key::enter}),
-         keys({key::f9}) + text("EXAMPLE") + keys({key::enter}),
-         keys({key::alt_f9}),
-         text("3") + keys({key::enter}),
-         text("EDITED") + keys({key::enter}),
-         keys({key::alt_f10}),
-         keys({key::alt_f9}),
-         keys({'D'}),
-         keys({key::enter}),
+    run({load_example(), keys({key::enter}), keys({key::f9}) + text("EXAMPLE") + keys({key::enter}),
+         keys({key::alt_f9}), text("3") + keys({key::enter}), text("EDITED") + keys({key::enter}),
+         keys({key::alt_f10}), keys({key::alt_f9}), keys({'D'}), keys({key::enter}),
          keys({key::f3, key::enter})});
 
     // Shot i is the screen before step i.

@@ -194,7 +194,8 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
         std::vector<uint8_t> corrupt = edited;
         corrupt[static_cast<size_t>(offset)] ^= 0x01;
         ASSERT_EQ(send_sysex(default_card_port, corrupt.data(),
-                             static_cast<int16_t>(corrupt.size())), 1);
+                             static_cast<int16_t>(corrupt.size())),
+                  1);
         pc::advance(500'000);
         EXPECT_EQ(synth.bad_checksums(), 1);
         EXPECT_EQ(synth.patches_kept(), 1);
@@ -222,7 +223,6 @@ TEST_P(TemplateRoundTrip, ReceiveEditTransmitReceive)
     EXPECT_EQ(synth.bad_checksums(), bad_expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedTemplates, TemplateRoundTrip, testing::ValuesIn(cases),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(ShippedTemplates, TemplateRoundTrip, testing::ValuesIn(cases), case_name);
 
 }  // namespace

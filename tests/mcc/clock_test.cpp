@@ -91,7 +91,10 @@ TEST_F(Clock, AddingTimeToZeroOrBelowSetsTheFlag)
         int16_t add;
         bool set;
     };
-    const Case cases[] = {{10, -10, true}, {10, -11, true}, {10, -9, false}, {0, 5, false},
+    const Case cases[] = {{10, -10, true},
+                          {10, -11, true},
+                          {10, -9, false},
+                          {0, 5, false},
                           {0x7FFF, 1, true}};  // 0x8000 reads as negative
     for (const Case& c : cases) {
         uint16_t w = 0;

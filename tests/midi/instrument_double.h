@@ -22,9 +22,9 @@ public:
     };
 
     std::vector<Logged> received;
-    std::vector<uint8_t> reply;            // sent once for each message that ends in 0xF7
+    std::vector<uint8_t> reply;  // sent once for each message that ends in 0xF7
     uint64_t reply_delay_us = 2000;
-    std::vector<Timed> phrase;              // played on each MIDI Start
+    std::vector<Timed> phrase;                   // played on each MIDI Start
     std::vector<std::vector<uint8_t>> messages;  // complete exclusive messages received
 
     void deliver(uint8_t byte, uint64_t t_us) override

@@ -93,7 +93,8 @@ TEST_F(PatchTransfer, FailedReceiveLeavesEverythingAsItWas)
     };
     const Case cases[] = {
         {"cut short", {0xF0, 0x43, 0x00, 0x00, 0x55}, kM_incomplete},
-        {"longer than the image", {0xF0, 0x43, 0x00, 0x00, 0x55, 1, 2, 3, 4, 5, 6, 0xF7},
+        {"longer than the image",
+         {0xF0, 0x43, 0x00, 0x00, 0x55, 1, 2, 3, 4, 5, 6, 0xF7},
          kM_incomplete},
         {"no answer", {}, kM_no_answer},
     };

@@ -23,10 +23,7 @@ using bytes = std::vector<uint8_t>;
 const bytes request = {0xF0, 0x43, 0x20, 0x00, 0xF7};
 
 struct Sysex : test::DoubleOnCard {
-    void unplug()
-    {
-        pc::detach(card.get());
-    }
+    void unplug() { pc::detach(card.get()); }
 };
 
 struct ReplyCase {
@@ -59,6 +56,7 @@ TEST_P(SysexReplies, RequestAndReply)
     EXPECT_EQ(synth.messages[0], request) << c.what;
 }
 
+// clang-format off
 const ReplyCase reply_cases[] = {
     {"an end of exclusive with no start is no reply", {0xF7}, 0, {}, kM_no_answer},
     {"a dump", {0xF0, 0x43, 0x00, 0x01, 0x02, 0xF7}, 1, {0xF0, 0x43, 0x00, 0x01, 0x02, 0xF7},
@@ -72,6 +70,7 @@ const ReplyCase reply_cases[] = {
      kM_incomplete},
     {"no reply", {}, 0, {}, kM_no_answer},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Replies, SysexReplies, ::testing::ValuesIn(reply_cases),
                          kelvo_test::NamedByWhat());

@@ -56,7 +56,7 @@ std::vector<Message> messages_after_start(const test::InstrumentDouble& synth, u
 struct Track : test::DoubleOnCard {
     ui::HeadlessBackend screen;
     template_struct t{};
-    std::set<std::string> seen;  // every line shown while the operation ran
+    std::set<std::string> seen;      // every line shown while the operation ran
     uint64_t stop_at = pc::forever;  // when the test's key stops the recording or playback
     bool stop_pushed = false;
     int continues = 0;

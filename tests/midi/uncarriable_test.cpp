@@ -31,8 +31,7 @@ const MessageCase message_cases[] = {
     {"a status byte just before the end", {0xF0, 0x43, 0x00, 0x90, 0xF7}, false},
 };
 
-class Carriable : public test::DoubleOnCard,
-                  public ::testing::WithParamInterface<MessageCase> {};
+class Carriable : public test::DoubleOnCard, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(Carriable, ThePatchGoesOutWholeOrNotAtAll)
 {

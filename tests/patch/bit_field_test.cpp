@@ -12,25 +12,25 @@
 namespace {
 
 struct bit_case {
-    int bits;      // the entry's fourth number: bits of the byte, and from bit 8 the value bit
-    int code;      // adjustment
+    int bits;  // the entry's fourth number: bits of the byte, and from bit 8 the value bit
+    int code;  // adjustment
     int operand;
-    int before;    // the byte before the store
-    int value;     // the field value
-    int after;     // the byte after the store, which loads as `value` again
+    int before;  // the byte before the store
+    int value;   // the field value
+    int after;   // the byte after the store, which loads as `value` again
 };
 
 const bit_case bit_cases[] = {
-    {0x0C, 0, 0, 0x73, 2, 0x7B},      // bits 2-3 of a byte whose other bits are set
+    {0x0C, 0, 0, 0x73, 2, 0x7B},  // bits 2-3 of a byte whose other bits are set
     {0x0C, 0, 0, 0x00, 3, 0x0C},
-    {0x01, 0, 0, 0x7E, 1, 0x7F},      // one bit
+    {0x01, 0, 0, 0x7E, 1, 0x7F},  // one bit
     {0x40, 0, 0, 0x3F, 1, 0x7F},
-    {0x70, 2, 1, 0x0F, 8, 0x7F},      // shown 1-8, stored 0-7 in bits 4-6
+    {0x70, 2, 1, 0x0F, 8, 0x7F},  // shown 1-8, stored 0-7 in bits 4-6
     {0x70, 2, 1, 0x7F, 1, 0x0F},
-    {0x3F, 1, 24, 0x40, -24, 0x40},   // coarse -24..+24 in bits 0-5 beside a switch in bit 6
+    {0x3F, 1, 24, 0x40, -24, 0x40},  // coarse -24..+24 in bits 0-5 beside a switch in bit 6
     {0x3F, 1, 24, 0x40, 24, 0x70},
-    {0x1F, 2, 1, 0x20, 32, 0x3F},     // effect 1-32, bit 5 of the byte kept
-    {0x701, 2, 1, 0x70, 200, 0x71},   // bit 7 of the stored value (199) in bit 0
+    {0x1F, 2, 1, 0x20, 32, 0x3F},    // effect 1-32, bit 5 of the byte kept
+    {0x701, 2, 1, 0x70, 200, 0x71},  // bit 7 of the stored value (199) in bit 0
     {0x701, 2, 1, 0x71, 100, 0x70},
 };
 
@@ -61,7 +61,7 @@ TEST(BitField, ValueInPartsIsPutTogether)
         SCOPED_TRACE(v);
         hand_template h(3, 2);
         h.entry(0, "HX", 1, 1, 2, 1, 0x701);
-        h.entry(0, "HX", 1, 2, 2, 1, 0x70);   // a curve in the same byte
+        h.entry(0, "HX", 1, 2, 2, 1, 0x70);  // a curve in the same byte
         h.entry(2, "HX", 1, 1, 2, 1, 0x7F);
         h.set_image({0x00, 0x55, 0x00});
         h.field(1).fnum = static_cast<int16_t>(v);

@@ -37,8 +37,7 @@ int exact_value(generator& g, int code, int operand, int lo, int hi)
             if (v * (1 << operand) < -32768 || v * (1 << operand) > 32767)
                 continue;
             break;
-        default:
-            break;
+        default: break;
         }
         if (v >= lo && v <= hi)
             return v;
@@ -125,8 +124,8 @@ TEST(CodecRoundTrip, RandomTemplatesGiveTheImageBack)
                 int last = g.between(first, size - 1);
                 bool clash = at >= first && at <= last;
                 for (const auto& c : checksums)
-                    clash = clash || (c.at >= first && c.at <= last) ||
-                            (at >= c.first && at <= c.last);
+                    clash =
+                        clash || (c.at >= first && c.at <= last) || (at >= c.first && at <= c.last);
                 if (clash)
                     continue;
                 checksums.push_back({at, g.between(0, 2), first, last, g.between(0, 200)});

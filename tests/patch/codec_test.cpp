@@ -21,20 +21,13 @@ struct number_case {
 
 // Cases where bytes and value correspond both ways.
 const number_case exact_cases[] = {
-    {"HX", 2, 0, 0, {0x3F, 0x7F}, 8191},
-    {"HX", 2, 0, 0, {0x40, 0x00}, -8192},
-    {"HX", 2, 0, 0, {0x7F, 0x7F}, -1},
-    {"HX", 2, 0, 0, {0x00, 0x05}, 5},
-    {"HR", 2, 0, 0, {0x05, 0x00}, 5},
-    {"HR", 2, 0, 0, {0x7F, 0x7F}, -1},
-    {"HR", 2, 0, 0, {0x2C, 0x02}, 300},
-    {"HX", 1, 0, 0, {0xFF}, -1},
-    {"HX", 1, 0, 0, {0x7F}, 127},
-    {"HR", 1, 0, 0, {0x80}, -128},
-    {"HX", 1, 1, 64, {0x40}, 0},
-    {"HX", 1, 2, 1, {0x00}, 1},
-    {"HX", 1, 3, 4, {0x28}, 10},
-    {"HX", 1, 5, 4, {0x70}, 7},
+    {"HX", 2, 0, 0, {0x3F, 0x7F}, 8191}, {"HX", 2, 0, 0, {0x40, 0x00}, -8192},
+    {"HX", 2, 0, 0, {0x7F, 0x7F}, -1},   {"HX", 2, 0, 0, {0x00, 0x05}, 5},
+    {"HR", 2, 0, 0, {0x05, 0x00}, 5},    {"HR", 2, 0, 0, {0x7F, 0x7F}, -1},
+    {"HR", 2, 0, 0, {0x2C, 0x02}, 300},  {"HX", 1, 0, 0, {0xFF}, -1},
+    {"HX", 1, 0, 0, {0x7F}, 127},        {"HR", 1, 0, 0, {0x80}, -128},
+    {"HX", 1, 1, 64, {0x40}, 0},         {"HX", 1, 2, 1, {0x00}, 1},
+    {"HX", 1, 3, 4, {0x28}, 10},         {"HX", 1, 5, 4, {0x70}, 7},
     {"HX", 2, 1, 7, {0x00, 0x0E}, 7},
 };
 
@@ -73,17 +66,14 @@ struct load_case {
 
 // Loads that do not come back the same way, or that only go one way.
 const load_case load_cases[] = {
-    {1, 3, 4, {0x0A}, 2},
-    {1, 3, 4, {0xF6}, -2},   // -10 / 4 truncates toward zero
-    {1, 5, 5, {0x80}, -4},   // the right shift copies the sign
-    {1, 4, 4, {0x01}, 4},    // the remainder of the store's division is gone
-    {1, 3, 0, {0x09}, 9},    // division by 0 leaves the value
+    {1, 3, 4, {0x0A}, 2},           {1, 3, 4, {0xF6}, -2},  // -10 / 4 truncates toward zero
+    {1, 5, 5, {0x80}, -4},                                  // the right shift copies the sign
+    {1, 4, 4, {0x01}, 4},            // the remainder of the store's division is gone
+    {1, 3, 0, {0x09}, 9},            // division by 0 leaves the value
     {2, 3, -1, {0x40, 0x00}, 8192},  // -8192 / -1
-    {1, 5, 16, {0x80}, -1},  // a shift of 16 or more leaves only the sign
-    {1, 5, 20, {0x40}, 0},
-    {1, 5, -3, {0x40}, 64},  // a negative count shifts by nothing
-    {1, 6, 16, {0x40}, 0},
-    {2, 2, 32767, {0x00, 0x01}, -32768},  // sums wrap in 16 bits
+    {1, 5, 16, {0x80}, -1},          // a shift of 16 or more leaves only the sign
+    {1, 5, 20, {0x40}, 0},          {1, 5, -3, {0x40}, 64},  // a negative count shifts by nothing
+    {1, 6, 16, {0x40}, 0},          {2, 2, 32767, {0x00, 0x01}, -32768},  // sums wrap in 16 bits
 };
 
 TEST(Codec, LoadAdjustmentEdges)
@@ -111,15 +101,15 @@ const store_case store_cases[] = {
     {1, 0, 0, 300, {0x2C}},
     {1, 0, 0, -1, {0xFF}},
     {1, 4, 4, 7, {0x01}},
-    {1, 4, 0, 9, {0x09}},           // division by 0 leaves the value
-    {1, 4, -1, -32768, {0x00}},     // -32768 / -1 wraps to -32768, low byte 0
-    {2, 4, -1, -32768, {0x80, 0x00}}, // -16384 >> 7 is -128
-    {1, 3, 300, 300, {0x90}},       // 90000 wraps to 24464 = 0x5F90
-    {1, 5, 16, 1, {0x00}},          // left by 16 or more gives 0
-    {1, 6, 99, -5, {0xFF}},         // right by 16 or more gives the sign
-    {1, 6, 2, -5, {0xFE}},          // -5 >> 2 = -2
-    {2, 0, 0, 16384, {0x80, 0x00}}, // the high byte is not masked
-    {2, 0, 0, 9000, {0x46, 0x28}},  // 8192..16383 leave 7-bit bytes but load 16384 lower
+    {1, 4, 0, 9, {0x09}},              // division by 0 leaves the value
+    {1, 4, -1, -32768, {0x00}},        // -32768 / -1 wraps to -32768, low byte 0
+    {2, 4, -1, -32768, {0x80, 0x00}},  // -16384 >> 7 is -128
+    {1, 3, 300, 300, {0x90}},          // 90000 wraps to 24464 = 0x5F90
+    {1, 5, 16, 1, {0x00}},             // left by 16 or more gives 0
+    {1, 6, 99, -5, {0xFF}},            // right by 16 or more gives the sign
+    {1, 6, 2, -5, {0xFE}},             // -5 >> 2 = -2
+    {2, 0, 0, 16384, {0x80, 0x00}},    // the high byte is not masked
+    {2, 0, 0, 9000, {0x46, 0x28}},     // 8192..16383 leave 7-bit bytes but load 16384 lower
 };
 
 TEST(Codec, StoreAdjustmentEdges)
@@ -230,15 +220,9 @@ struct checksum_case {
 };
 
 const checksum_case checksum_cases[] = {
-    {{1, 2, 3}, 0, 0, 6},
-    {{1, 2, 3}, 1, 10, 16},
-    {{1, 2, 3}, 2, 128, 122},
-    {{100, 28}, 2, 128, 0},
-    {{100, 100, 100}, 0, 0, 44},
-    {{100, 100, 100}, 2, 128, 84},
-    {{0xF0, 0x10}, 0, 0, 0},
-    {{1, 2, 3}, 2, 0, 0xFA},
-    {{1, 2, 3}, 7, 99, 6},
+    {{1, 2, 3}, 0, 0, 6},    {{1, 2, 3}, 1, 10, 16},      {{1, 2, 3}, 2, 128, 122},
+    {{100, 28}, 2, 128, 0},  {{100, 100, 100}, 0, 0, 44}, {{100, 100, 100}, 2, 128, 84},
+    {{0xF0, 0x10}, 0, 0, 0}, {{1, 2, 3}, 2, 0, 0xFA},     {{1, 2, 3}, 7, 99, 6},
 };
 
 TEST(Codec, Checksums)
@@ -279,14 +263,14 @@ TEST(Codec, OutOfRangeEntriesAreSkipped)
     hand_template h(6, 2);
     h.text_field(1, 4);
     h.field(2).fnum = 3;
-    h.entry(5, "HX", 2, 2);       // second byte past the end
-    h.entry(-1, "HX", 1, 2);      // negative offset
-    h.entry(0, "HX", 1, 3);       // field 3 of 2
-    h.entry(0, "HX", 1, 0);       // field 0 is no field
-    h.entry(3, "A1", 0, 1);       // 4 characters from 3 run past 6
-    h.entry(1, "A2", 0, 1);       // 8 bytes from 1
+    h.entry(5, "HX", 2, 2);   // second byte past the end
+    h.entry(-1, "HX", 1, 2);  // negative offset
+    h.entry(0, "HX", 1, 3);   // field 3 of 2
+    h.entry(0, "HX", 1, 0);   // field 0 is no field
+    h.entry(3, "A1", 0, 1);   // 4 characters from 3 run past 6
+    h.entry(1, "A2", 0, 1);   // 8 bytes from 1
     h.entry(6, "CO", 0, 1);
-    h.entry(0, "CS", 0, 0, 2, 6); // range past the end
+    h.entry(0, "CS", 0, 0, 2, 6);  // range past the end
     h.entry(0, "CS", 0, 0, -1, 2);
     h.set_image({1, 2, 3, 4, 5, 6});
     std::strcpy(h.field(1).falp, "keep");

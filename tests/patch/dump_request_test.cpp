@@ -82,8 +82,8 @@ struct answer_case {
     const char* dt;
     int dl;
     const char* typed;
-    int dd1;  // adjustment code
-    int dd2;  // its operand
+    int dd1;                 // adjustment code
+    int dd2;                 // its operand
     std::vector<int> bytes;  // request bytes 0 and 1 afterwards
 };
 
@@ -95,12 +95,12 @@ const answer_case answer_cases[] = {
     {"HX", 1, "1x", 0, 0, {0x01, 0xEE}},
     {"HX", 1, "", 0, 0, {0x00, 0xEE}},
     {"HR", 1, "-5", 0, 0, {0xFB, 0xEE}},
-    {"HX", 3, "9", 0, 0, {0xEE, 0xEE}},   // prompted, writes nothing
+    {"HX", 3, "9", 0, 0, {0xEE, 0xEE}},  // prompted, writes nothing
     {"ZZ", 1, "9", 0, 0, {0xEE, 0xEE}},
     {"HX", 1, "1", 1, 31, {0x20, 0xEE}},  // MIDI channel 1 as 0x20 + channel - 1
     {"HX", 1, "16", 1, 31, {0x2F, 0xEE}},
-    {"HX", 1, "3", 2, 1, {0x02, 0xEE}},   // channel 1-16 sent as 0-15
-    {"HX", 1, "3", 4, 0, {0x03, 0xEE}},   // a division by 0 sends the answer
+    {"HX", 1, "3", 2, 1, {0x02, 0xEE}},  // channel 1-16 sent as 0-15
+    {"HX", 1, "3", 4, 0, {0x03, 0xEE}},  // a division by 0 sends the answer
 };
 
 TEST_F(DumpRequest, AnswersAndAdjustments)
@@ -137,10 +137,10 @@ TEST_F(DumpRequest, EntriesOutsideTheBufferAreSkipped)
 {
     hand_template h(0);
     h.request_length(3);
-    h.req(2, "HX", 2, 0x55);           // second byte past the end
+    h.req(2, "HX", 2, 0x55);  // second byte past the end
     h.req(3, "CO", 1, 0x11);
     h.req(-1, "CO", 1, 0x11);
-    h.req(0, "CS", 1, 0, nullptr, 0, 1, 5, 0);   // range past the end
+    h.req(0, "CS", 1, 0, nullptr, 0, 1, 5, 0);  // range past the end
     h.req(1, "CS", 1, 0, nullptr, 0, -2, 0, 0);
     h.req(2, "CO", 1, 0xF7);
     EXPECT_EQ(kE_prompt_dump_req(&h.t), 1);

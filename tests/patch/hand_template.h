@@ -52,8 +52,8 @@ struct hand_template {
     }
 
     // A dump request entry; a prompt makes it a prompted one.
-    void req(int dof, const char* dt, int dl, int dnum, const char* prompt = nullptr,
-             int dd1 = 0, int dd2 = 0, int dd3 = 0, int dd4 = 0)
+    void req(int dof, const char* dt, int dl, int dnum, const char* prompt = nullptr, int dd1 = 0,
+             int dd2 = 0, int dd3 = 0, int dd4 = 0)
     {
         dump_req_struct d{};
         d.dof = static_cast<int16_t>(dof);

@@ -275,11 +275,14 @@ const request_case requests[] = {
     // The K4's external memory is 2 (1 and 3 are the drum and effect memories).
     {"K4.TEM", {"2", "2", "5"}, {0xF0, 0x40, 0x01, 0x00, 0x00, 0x04, 0x02, 0x05, 0xF7}},
     // The D-110's device ID is its unit number - 1; the checksum covers address and size.
-    {"D110.TEM", {"17", "0"},
+    {"D110.TEM",
+     {"17", "0"},
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00, 0x76, 0xF7}},
-    {"D110.TEM", {"17", "5"},
+    {"D110.TEM",
+     {"17", "5"},
      {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x0A, 0x00, 0x00, 0x02, 0x00, 0x6C, 0xF7}},
-    {"D110P4.TEM", {"32", "63"},
+    {"D110P4.TEM",
+     {"32", "63"},
      {0xF0, 0x41, 0x1F, 0x16, 0x11, 0x08, 0x7E, 0x00, 0x00, 0x02, 0x00, 0x78, 0xF7}},
     {"DX21.TEM", {"1"}, {0xF0, 0x43, 0x20, 0x03, 0xF7}},
     {"DX21.TEM", {"16"}, {0xF0, 0x43, 0x2F, 0x03, 0xF7}},
@@ -300,8 +303,7 @@ TEST_F(InstrumentTemplate, DumpRequests)
             answer(a);
         ASSERT_EQ(kE_prompt_dump_req(&t), 1);
         ASSERT_EQ(t.dump_req_lng, static_cast<int16_t>(c.bytes.size()));
-        EXPECT_EQ(std::vector<uint8_t>(t.dump_req_ptr, t.dump_req_ptr + t.dump_req_lng),
-                  c.bytes);
+        EXPECT_EQ(std::vector<uint8_t>(t.dump_req_ptr, t.dump_req_ptr + t.dump_req_lng), c.bytes);
     }
     EXPECT_TRUE(seen("MIDI channel (1-16)"));
     EXPECT_TRUE(seen("Unit number (1-32, 17 is usual)"));
@@ -311,9 +313,8 @@ TEST_F(InstrumentTemplate, DumpRequests)
 // line with room for its brackets, and no two fields or a field and a literal overlap.
 TEST_F(InstrumentTemplate, ScreensAreClear)
 {
-    for (const char* name :
-         {"DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM", "D110P2.TEM", "D110P3.TEM", "D110P4.TEM",
-          "DX21.TEM", "DW8000.TEM"}) {
+    for (const char* name : {"DX7.TEM", "K1.TEM", "K4.TEM", "D110.TEM", "D110P2.TEM", "D110P3.TEM",
+                             "D110P4.TEM", "DX21.TEM", "DW8000.TEM"}) {
         SCOPED_TRACE(name);
         if (t.template_loaded)
             kT_free_template(&t);

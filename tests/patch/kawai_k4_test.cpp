@@ -107,9 +107,9 @@ protected:
             }
         }
         for (int f = 1; f <= t.fcnt; ++f)
-            EXPECT_EQ(seen[static_cast<size_t>(f)], 1) << "field " << f << " at row "
-                                                       << int{t.fsa[f].fr} << ", column "
-                                                       << int{t.fsa[f].fc};
+            EXPECT_EQ(seen[static_cast<size_t>(f)], 1)
+                << "field " << f << " at row " << int{t.fsa[f].fr} << ", column "
+                << int{t.fsa[f].fc};
     }
 
     kelvo_test::TempDir dir{"kelvo-k4"};
@@ -138,6 +138,7 @@ TEST_F(KawaiK4, CommonPartAndSourcesShowTheK4Panel)
 {
     load("K4.TEM");
     open(fixture("kawai_k4_single_00.syx"));
+    // clang-format off
     const std::vector<Shown> panel = {
         {"Channel", {1}}, {"Memory", {0}}, {"Number", {0}}, {"Volume", {100}}, {"Effect", {1}},
         {"Submix", {6}}, {"Source mode", {0}}, {"Polyphony", {1}}, {"AM 1>2", {0}},
@@ -151,6 +152,7 @@ TEST_F(KawaiK4, CommonPartAndSourcesShowTheK4Panel)
         {"Fixed key", {0, 52, 2, 3}}, {"Fine", {-6, 5, 2, 3}}, {"Prs>freq sw", {0, 0, 1, 1}},
         {"Vib/bend sw", {1, 1, 0, 0}}, {"Vel curve", {1, 1, 6, 5}},
     };
+    // clang-format on
     expect_panel(panel, "Melo Vox 1");
 
     // A-2 "Gen'Sister" differs in the effect, a wave and a curve of source 2, and pressure.
@@ -170,6 +172,7 @@ TEST_F(KawaiK4, AmplifiersAndFiltersShowTheK4Panel)
 {
     load("K4F.TEM");
     open(fixture("kawai_k4_single_40.syx"));
+    // clang-format off
     const std::vector<Shown> panel = {
         {"Channel", {1}}, {"Memory", {0}}, {"Number", {40}},
         {"Env level", {65, 65, 52, 53}}, {"Attack", {62, 61, 52, 53}},
@@ -184,6 +187,7 @@ TEST_F(KawaiK4, AmplifiersAndFiltersShowTheK4Panel)
         {"Env decay", {82, 2}}, {"Env sustain", {14, 49}}, {"Env release", {91, 1}},
         {"Env on-vel", {50, 1}}, {"Env off-vel", {0, 1}}, {"Env time KS", {0, 1}},
     };
+    // clang-format on
     expect_panel(panel, "NegtvRtrns");
 
     // B-2 "TightPulse": a closed filter with a deep envelope.
@@ -200,13 +204,13 @@ TEST_F(KawaiK4, APackedParameterChangesOnlyItsOwnBits)
     load("K4.TEM");
     const std::vector<uint8_t> original = fixture("kawai_k4_single_00.syx");
     open(original);
-    t.fsa[fields_after("Polyphony").at(0)].fnum = 3;       // s13 bits 2-3
-    t.fsa[fields_after("Mute").at(1)].fnum = 1;            // s14 bit 1
-    t.fsa[fields_after("Wave").at(2)].fnum = 200;          // s36 bit 0, s40 bits 0-6
-    t.fsa[fields_after("KS curve").at(2)].fnum = 8;        // s36 bits 4-6
-    t.fsa[fields_after("Coarse").at(3)].fnum = -24;        // s45 bits 0-5
-    t.fsa[fields_after("Vel curve").at(0)].fnum = 8;       // s54 bits 2-4
-    t.fsa[fields_after("Effect").at(0)].fnum = 32;         // s11 bits 0-4
+    t.fsa[fields_after("Polyphony").at(0)].fnum = 3;  // s13 bits 2-3
+    t.fsa[fields_after("Mute").at(1)].fnum = 1;       // s14 bit 1
+    t.fsa[fields_after("Wave").at(2)].fnum = 200;     // s36 bit 0, s40 bits 0-6
+    t.fsa[fields_after("KS curve").at(2)].fnum = 8;   // s36 bits 4-6
+    t.fsa[fields_after("Coarse").at(3)].fnum = -24;   // s45 bits 0-5
+    t.fsa[fields_after("Vel curve").at(0)].fnum = 8;  // s54 bits 2-4
+    t.fsa[fields_after("Effect").at(0)].fnum = 32;    // s11 bits 0-4
     const std::vector<uint8_t> saved = save("EDITED");
     ASSERT_EQ(saved.size(), 140u);
     std::vector<uint8_t> expected = original;
@@ -264,7 +268,7 @@ TEST_F(KawaiK4, TheTwoTemplatesCoverEveryParameterBit)
         int first, last, bits;
     };
     const Used used[] = {
-        {11, 11, 0x1F}, {12, 12, 0x07}, {13, 15, 0x3F}, {24, 24, 0x03},
+        {11, 11, 0x1F}, {12, 12, 0x07}, {13, 15, 0x3F},   {24, 24, 0x03},
         {34, 37, 0x71}, {54, 57, 0x1F}, {104, 105, 0x0F},
     };
     std::vector<uint8_t> clear(140, 0x00);

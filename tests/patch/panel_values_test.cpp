@@ -1,9 +1,9 @@
 // The four-operator Yamaha voice, the DW-8000 program and the D-110 tone templates against real
-// dumps, field by field. Each table says, for every field as the screen labels it, where the instrument keeps the
-// parameter in its dump, how the panel's value differs from the stored byte, and what the panel
-// shows for the real dump: written by hand from the instruments' published parameter lists,
-// not from the templates. A field is found by its label (under its group's heading where a
-// label is used twice) and its place among the fields to the right of the label, as a user
+// dumps, field by field. Each table says, for every field as the screen labels it, where the
+// instrument keeps the parameter in its dump, how the panel's value differs from the stored byte,
+// and what the panel shows for the real dump: written by hand from the instruments' published
+// parameter lists, not from the templates. A field is found by its label (under its group's heading
+// where a label is used twice) and its place among the fields to the right of the label, as a user
 // finds it.
 #include <algorithm>
 #include <cstring>
@@ -26,11 +26,11 @@ using kelvo_test::file_bytes;
 struct Panel {
     const char* group;  // the heading above the label where the label is not unique
     const char* label;
-    int nth;            // 0 for the first field right of the label, 1 for the next, ...
-    int offset;         // of the parameter in the dump
-    int bias;           // stored byte = panel value + bias
-    int shown;          // what the panel shows for the real dump
-    const char* name;   // the value's name on the panel, or the text of a text field
+    int nth;           // 0 for the first field right of the label, 1 for the next, ...
+    int offset;        // of the parameter in the dump
+    int bias;          // stored byte = panel value + bias
+    int shown;         // what the panel shows for the real dump
+    const char* name;  // the value's name on the panel, or the text of a text field
 };
 
 // One row of the DX21's operator grid: OP1 to OP4 from left to right. The dump holds 13 bytes
@@ -458,15 +458,30 @@ struct Instrument {
 
 const Instrument instruments[] = {
     {"DX21.TEM", "yamaha_tx81z_filterbass_vced.syx", dx21_filterbass, {99, 6, 98}, {}},
-    {"DW8000.TEM", "korg_dw8000_program_00.syx", dw8000_program_00, {-1, 0, 0},
+    {"DW8000.TEM",
+     "korg_dw8000_program_00.syx",
+     dw8000_program_00,
+     {-1, 0, 0},
      {"korg_dw8000_program_05.syx"}},
-    {"D110.TEM", "roland_d10_tone_00.syx", d110_big_synt, {264, 5, 263},
+    {"D110.TEM",
+     "roland_d10_tone_00.syx",
+     d110_big_synt,
+     {264, 5, 263},
      {"roland_d10_tone_01.syx", "roland_d10_tone_10.syx", "roland_d10_tone_33.syx"}},
-    {"D110P2.TEM", "roland_d10_tone_01.syx", d110p2_again, {264, 5, 263},
+    {"D110P2.TEM",
+     "roland_d10_tone_01.syx",
+     d110p2_again,
+     {264, 5, 263},
      {"roland_d10_tone_00.syx", "roland_d10_tone_10.syx", "roland_d10_tone_33.syx"}},
-    {"D110P3.TEM", "roland_d10_tone_10.syx", d110p3_bugiwash, {264, 5, 263},
+    {"D110P3.TEM",
+     "roland_d10_tone_10.syx",
+     d110p3_bugiwash,
+     {264, 5, 263},
      {"roland_d10_tone_00.syx", "roland_d10_tone_01.syx", "roland_d10_tone_33.syx"}},
-    {"D110P4.TEM", "roland_d10_tone_33.syx", d110p4_ethnicity, {264, 5, 263},
+    {"D110P4.TEM",
+     "roland_d10_tone_33.syx",
+     d110p4_ethnicity,
+     {264, 5, 263},
      {"roland_d10_tone_00.syx", "roland_d10_tone_01.syx", "roland_d10_tone_10.syx"}},
 };
 
@@ -537,8 +552,8 @@ protected:
             if (std::strcmp(lit.lt, p.label) != 0)
                 continue;
             if (heading != nullptr) {
-                bool under = lit.lr > heading->lr && lit.lc >= heading->lc &&
-                             lit.lc <= heading->lc + 1;
+                bool under =
+                    lit.lr > heading->lr && lit.lc >= heading->lc && lit.lc <= heading->lc + 1;
                 if (under && (found == nullptr || lit.lr < found->lr))
                     found = &lit;
                 continue;
@@ -558,10 +573,8 @@ protected:
         for (int f = 1; f <= t.fcnt; ++f)
             if (t.fsa[f].fr == lit->lr && t.fsa[f].fc > lit->lc)
                 right.push_back(&t.fsa[f]);
-        std::sort(right.begin(), right.end(),
-                  [](auto* a, auto* b) { return a->fc < b->fc; });
-        return p.nth < static_cast<int>(right.size()) ? right[static_cast<size_t>(p.nth)]
-                                                      : nullptr;
+        std::sort(right.begin(), right.end(), [](auto* a, auto* b) { return a->fc < b->fc; });
+        return p.nth < static_cast<int>(right.size()) ? right[static_cast<size_t>(p.nth)] : nullptr;
     }
     static std::string value_name(const screen_field_struct& f)
     {
@@ -626,8 +639,8 @@ TEST_P(PanelValues, EveryRealDumpDecodesAsTheInstrumentKeepsIt)
             screen_field_struct* f = field_of(p);
             ASSERT_NE(f, nullptr);
             if (f->ft == 'A') {
-                EXPECT_EQ(text_of(*f), std::string(bytes.begin() + p.offset,
-                                                   bytes.begin() + p.offset + f->fl));
+                EXPECT_EQ(text_of(*f),
+                          std::string(bytes.begin() + p.offset, bytes.begin() + p.offset + f->fl));
                 continue;
             }
             EXPECT_EQ(f->fnum, bytes[static_cast<size_t>(p.offset)] - p.bias);

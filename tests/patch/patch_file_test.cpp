@@ -3,8 +3,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "patch/patch.h"
@@ -98,8 +98,7 @@ TEST_F(PatchFile, ShortAndEmptyFilesFillOnlyTheStart)
     dir.write("SHORT.PCH", {0xF0, 0x7D, 'A'});
     s.name("short");
     EXPECT_EQ(kP_open_patch(&s.t), 1);
-    EXPECT_EQ(s.image,
-              (std::vector<uint8_t>{0xF0, 0x7D, 'A', 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}));
+    EXPECT_EQ(s.image, (std::vector<uint8_t>{0xF0, 0x7D, 'A', 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}));
 }
 
 // Of a file longer than the patch the first patch_lng bytes are read and the rest is not.
@@ -205,7 +204,6 @@ TEST_F(PatchFile, FullDiskKeepsTheOldFile)
     EXPECT_EQ(dir.read("BIG.SYX"), old);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BIG.SYX"});
 }
-
 
 // A name typed with code page characters is a UTF-8 name on the disk, found again whatever
 // the case of its letters.

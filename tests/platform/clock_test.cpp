@@ -23,7 +23,10 @@ public:
         return static_cast<uint8_t>(done);
     }
     void write(uint16_t, uint8_t) override {}
-    uint64_t next_event_us() const override { return done < plan.size() ? plan[done] : pc::forever; }
+    uint64_t next_event_us() const override
+    {
+        return done < plan.size() ? plan[done] : pc::forever;
+    }
     void advance_to(uint64_t t) override
     {
         while (done < plan.size() && plan[done] <= t) {
@@ -67,9 +70,13 @@ TEST_F(Clock, VirtualTimeMovesOnlyWhenAskedTo)
 
 TEST_F(Clock, BiosTicksAt18Point2Hertz)
 {
-    struct Case { uint64_t us; uint32_t ticks; };
+    struct Case {
+        uint64_t us;
+        uint32_t ticks;
+    };
     const Case cases[] = {
-        {0, 0}, {54'945, 0}, {54'946, 1}, {1'000'000, 18}, {10'000'000, 182}, {3'600'000'000, 65'520},
+        {0, 0},          {54'945, 0},       {54'946, 1},
+        {1'000'000, 18}, {10'000'000, 182}, {3'600'000'000, 65'520},
     };
     uint64_t at = 0;
     for (const Case& c : cases) {

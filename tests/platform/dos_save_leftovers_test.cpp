@@ -57,23 +57,15 @@ TEST(DosSaveLeftovers, OnlyItsOwnStaleTemporaryFilesGo)
     for (const Case& c : cases) {
         fs::path p = dir.file(c.name);
         switch (c.what) {
-        case kind::file:
-            dir.write(c.name, "left");
-            break;
+        case kind::file: dir.write(c.name, "left"); break;
         case kind::locked_file:
             dir.write(c.name, "in use");
             lock_holder = open(p.c_str(), O_RDONLY);
             ASSERT_EQ(flock(lock_holder, LOCK_EX), 0);
             break;
-        case kind::folder:
-            fs::create_directory(p);
-            break;
-        case kind::link:
-            fs::create_symlink("KEEP.SYN", p);
-            break;
-        case kind::pipe:
-            ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
-            break;
+        case kind::folder: fs::create_directory(p); break;
+        case kind::link: fs::create_symlink("KEEP.SYN", p); break;
+        case kind::pipe: ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); break;
         }
         if (c.aged)
             age(p);

@@ -32,8 +32,11 @@ struct Case {
 const Case cases[] = {
     {"live", {}, {{"LIVE.SYN", "real.syn"}}, "live.syn", "real.syn"},
     {"dangling", {}, {{"DANG.SYX", "NOWHERE.SYX"}}, "DANG.SYX", "NOWHERE.SYX"},
-    {"relative to its folder", {"sub", "other"}, {{"sub/LINK.SYN", "../other/T.SYN"}},
-     "SUB\\LINK.SYN", "other/T.SYN"},
+    {"relative to its folder",
+     {"sub", "other"},
+     {{"sub/LINK.SYN", "../other/T.SYN"}},
+     "SUB\\LINK.SYN",
+     "other/T.SYN"},
     {"chain", {"sub"}, {{"A.SYN", "sub/B.SYN"}, {"sub/B.SYN", "C.SYN"}}, "A.SYN", "sub/C.SYN"},
     {"absolute", {"other"}, {{"ABS.SYN", "@/other/abs.syn"}}, "ABS.SYN", "other/abs.syn"},
     {"loop", {}, {{"L1.SYN", "L2.SYN"}, {"L2.SYN", "L1.SYN"}}, "L1.SYN", nullptr},

@@ -59,7 +59,6 @@ TEST_F(DosSave, ARegularFileIsReplacedWhole)
     EXPECT_EQ(std::string(text, got), "new");
 }
 
-
 // The new file takes the old one's permissions, or a plain create's for a new name, whichever
 // kind of temporary file the save used.
 TEST_F(DosSave, TheFileKeepsItsMode)

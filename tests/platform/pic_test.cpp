@@ -94,7 +94,7 @@ TEST_F(Pic, RequestWaitsForADeliveryPointAndTheFlag)
 
     enable();
     ASSERT_EQ(taken, std::vector<int>{3});
-    EXPECT_FALSE(flag_inside);  // handlers run with interrupts disabled
+    EXPECT_FALSE(flag_inside);          // handlers run with interrupts disabled
     EXPECT_TRUE(interrupts_enabled());  // and the flag comes back as IRET puts it
     EXPECT_EQ(read_irr(), 0x00);
     EXPECT_EQ(read_isr(), 0x00);

@@ -38,6 +38,7 @@ TEST_F(MoveTest, EveryMoveReachesTheExpectedField)
         int from;
         int key;
         int to;
+        // clang-format off
     } cases[] = {
         {1, key::tab, 2},        {4, key::right, 5},     {5, key::tab, 7},  // skips hidden 6
         {10, key::tab, 1},       {1, key::shift_tab, 10}, {7, key::left, 5},
@@ -53,6 +54,7 @@ TEST_F(MoveTest, EveryMoveReachesTheExpectedField)
         {2, key::up, 1},
         {1, 176, 4},             // the character 176 has the low byte of Down
     };
+    // clang-format on
     for (const Case& c : cases) {
         screen::clearcursor(t->current_field);
         t->current_field = static_cast<int16_t>(c.from);
@@ -97,7 +99,8 @@ TEST_F(ScreenTest, UpAndDownStayOnARowThatIsTheOnlyOne)
 TEST_F(ScreenTest, UpAndDownOnTheOnlyRowOfAMostlyEmptyTableComeBack)
 {
     tt.field(5, 10, 3);
-    while (tt.record()->fcnt < 32766) tt.hidden();
+    while (tt.record()->fcnt < 32766)
+        tt.hidden();
     tt.field(5, 30, 3);
     template_struct* t = paint();
     for (int round = 0; round < 10; ++round) {

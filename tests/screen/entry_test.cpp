@@ -13,7 +13,9 @@ void make(TestTemplate& tt, Shape shape, int old)
     switch (shape) {
     case width3: tt.field(5, 10, 3, 'D', old); break;
     case range4: tt.range(tt.field(5, 10, 4, 'D', old), 0, 127); break;
-    case table3: tt.table(tt.field(5, 10, 3, 'D', old), {{"Off", 0}, {"On", 1}, {"Max", 99}}); break;
+    case table3:
+        tt.table(tt.field(5, 10, 3, 'D', old), {{"Off", 0}, {"On", 1}, {"Max", 99}});
+        break;
     case empty_table: tt.table(tt.field(5, 10, 3, 'D', old), {}); break;
     case width5: tt.field(5, 10, 5, 'D', old); break;
     case text8: tt.text(tt.field(5, 10, 8, 'A'), "old"); break;
@@ -77,7 +79,8 @@ TEST_P(EntryTest, KeysGiveValueScreenAndBells)
     const Case& c = GetParam();
     make(tt, c.shape, 64);
     template_struct* t = paint();
-    for (size_t i = 1; i < c.keys.size(); ++i) backend.push_key(c.keys[i]);
+    for (size_t i = 1; i < c.keys.size(); ++i)
+        backend.push_key(c.keys[i]);
 
     kE_key_press(t, c.keys[0]);
 
@@ -106,8 +109,10 @@ TEST_F(ScreenTest, TypingEchoesIntoTheBlankedField)
     template_struct* t = paint();
     std::string seen;
     backend.set_on_idle([&] {
-        if (!seen.empty()) return;
-        for (int col = 9; col < 15; ++col) seen += static_cast<char>(backend.ch(5, col));
+        if (!seen.empty())
+            return;
+        for (int col = 9; col < 15; ++col)
+            seen += static_cast<char>(backend.ch(5, col));
         backend.push_key(27);
     });
     kE_key_press(t, '5');
@@ -121,7 +126,8 @@ TEST_F(ScreenTest, ATextFieldWiderThanTwentyTakesTwenty)
     tt.field(6, 10, 3);
     template_struct* t = paint();
     const std::string typed(20, 'x');
-    for (size_t i = 1; i < typed.size(); ++i) backend.push_key(typed[i]);
+    for (size_t i = 1; i < typed.size(); ++i)
+        backend.push_key(typed[i]);
     kE_key_press(t, typed[0]);
     EXPECT_EQ(backend.pending(), 0u);
     EXPECT_EQ(std::string(tt.at(n).falp), typed);

@@ -48,7 +48,11 @@ TEST_F(ExampleTemplateTest, EditingThroughTheWholeScreen)
 
     kE_key_press(&t, key::down);
     EXPECT_EQ(t.current_field, 2);
-    EXPECT_EQ(cells(23, 52, 13), "\xDE" "Value" "\xDD" "Square");
+    EXPECT_EQ(cells(23, 52, 13),
+              "\xDE"
+              "Value"
+              "\xDD"
+              "Square");
     EXPECT_EQ(cells(24, 18, 9), "F4=Prompt");
 
     backend.push_keys({key::down, key::enter});

@@ -30,7 +30,8 @@ TEST_F(PaintTest, EmptyScreenHasHeadlineAndKeyLineOnly)
     headline.replace(59, 5, "File:");
     headline.replace(65, 5, "*NONE");
     EXPECT_EQ(line(0), headline);
-    for (int r = 1; r < 24; ++r) EXPECT_EQ(line(r), padded("")) << "row " << r;
+    for (int r = 1; r < 24; ++r)
+        EXPECT_EQ(line(r), padded("")) << "row " << r;
     EXPECT_EQ(line(24), padded(key_line));
 
     EXPECT_EQ(attr_at(0, 0), V.v_literal);
@@ -48,8 +49,9 @@ TEST_F(PaintTest, LongNamesAreCutByTheFileLabelAndTheScreenEdge)
     std::strcpy(t->template_file_name, "ABCDEFGHIJKLMNO.TEM");
     std::strcpy(t->patch_file_name, "PQRSTUVWXYZ0123.SYX");
     kE_display_headline(t);
-    EXPECT_EQ(line(0), "Kelvo 2.00 - Generic File Editor  Template: ABCDEFGHIJKLMNOFile: "
-                       "PQRSTUVWXYZ0123");
+    EXPECT_EQ(line(0),
+              "Kelvo 2.00 - Generic File Editor  Template: ABCDEFGHIJKLMNOFile: "
+              "PQRSTUVWXYZ0123");
 }
 
 TEST_F(PaintTest, LiteralsAreShownAsTyped)
@@ -159,7 +161,11 @@ TEST_F(PaintTest, ValueNameAndPromptForAFieldWithATable)
     tt.field(8, 10, 3);
     template_struct* t = paint();
 
-    EXPECT_EQ(cells(23, 0, 79), padded("Wave" + std::string(48, ' ') + "\xDE" "Value" "\xDD" "Square")
+    EXPECT_EQ(cells(23, 0, 79), padded("Wave" + std::string(48, ' ') +
+                                       "\xDE"
+                                       "Value"
+                                       "\xDD"
+                                       "Square")
                                     .substr(0, 79));
     EXPECT_EQ(cells(24, 18, 9), "F4=Prompt");
     EXPECT_EQ(attr_at(23, 52), V.v_message);
@@ -172,7 +178,11 @@ TEST_F(PaintTest, ValueNameAndPromptForAFieldWithATable)
     EXPECT_EQ(cells(6, 10, 3), "  7");  // the value itself is still shown
 
     kE_key_press(t, key::tab);  // an empty table names no value, yet it is a table
-    EXPECT_EQ(cells(23, 52, 23), "\xDE" "Value" "\xDD" "***UNDEFINED*** ");
+    EXPECT_EQ(cells(23, 52, 23),
+              "\xDE"
+              "Value"
+              "\xDD"
+              "***UNDEFINED*** ");
     EXPECT_EQ(cells(24, 18, 9), "F4=Prompt");
     EXPECT_EQ(cells(7, 10, 3), "  0");
 

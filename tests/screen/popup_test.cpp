@@ -72,7 +72,8 @@ TEST_F(PopupTest, ChoicesStoreTheValueAndMarkThePatch)
         one.messages(n, 1, 0);
         one.table(n, {{"Saw", 0}, {"Square", 1}, {"Pulse", 2}, {"Also saw", 0}}, 8, 40);
         template_struct* t = paint(one);
-        for (int k : c.keys) backend.push_key(k);
+        for (int k : c.keys)
+            backend.push_key(k);
         kE_key_press(t, key::f4);
         EXPECT_EQ(backend.pending(), 0u) << c.name;
         EXPECT_EQ(one.at(n).fnum, c.fnum) << c.name;
@@ -97,15 +98,18 @@ TEST_F(ScreenTest, LongTablesAreSpreadOverColumns)
         TestTemplate one;
         int n = one.field(3, 10, 3);
         std::vector<std::pair<std::string, int>> names;
-        for (int i = 1; i <= count; ++i) names.push_back({"Name" + std::to_string(100 + i), i});
+        for (int i = 1; i <= count; ++i)
+            names.push_back({"Name" + std::to_string(100 + i), i});
         one.table(n, names, 5, 10);
         template_struct* t = paint(one);
         int rows_with_names = -1;
         backend.set_on_idle([&] {
-            if (rows_with_names >= 0) return;
+            if (rows_with_names >= 0)
+                return;
             rows_with_names = 0;
             for (const std::string& l : backend.lines())
-                if (l.find("Name1") != std::string::npos) ++rows_with_names;
+                if (l.find("Name1") != std::string::npos)
+                    ++rows_with_names;
             backend.push_key(27);
         });
         kE_key_press(t, key::f4);

@@ -97,7 +97,8 @@ public:
             tab.names.push_back(name);
             tab.values.push_back(static_cast<int16_t>(value));
         }
-        for (std::string& name : tab.names) tab.name_ptrs.push_back(name.data());
+        for (std::string& name : tab.names)
+            tab.name_ptrs.push_back(name.data());
         tab.name_ptrs.push_back(nullptr);
         tab.valid.vn = static_cast<int16_t>(entries.size());
         tab.valid.vt = tab.name_ptrs.data();
@@ -162,7 +163,8 @@ protected:
     {
         vRefresh();
         std::string s;
-        for (int c = col; c < col + count && c < 80; ++c) s += static_cast<char>(backend.ch(row, c));
+        for (int c = col; c < col + count && c < 80; ++c)
+            s += static_cast<char>(backend.ch(row, c));
         return s;
     }
     int attr_at(int row, int col)

@@ -26,8 +26,7 @@ protected:
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         cwd = here;
         ASSERT_EQ(chdir(KELVO_TEMPLATES_DIR), 0);
-        std::snprintf(t.template_file_name, sizeof t.template_file_name, "%s",
-                      GetParam().c_str());
+        std::snprintf(t.template_file_name, sizeof t.template_file_name, "%s", GetParam().c_str());
         std::strcpy(t.patch_file_name, "*NONE");
         ASSERT_EQ(kT_load_template_quiet(&t, nullptr, 1), 1);
         kE_display_literals(&t);

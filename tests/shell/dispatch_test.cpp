@@ -12,9 +12,9 @@ using DispatchTest = ShellTest;
 TEST_F(DispatchTest, WithoutATemplateOnlyItsFourCommandsAnswer)
 {
     // Patch and MIDI commands, editing keys and stray characters: each one bell, nothing else.
-    const int refused[] = {key::f9,    key::f10,   key::alt_f9, key::alt_f10, key::f5,
-                           key::f6,    key::shift_f10, key::alt_o, key::alt_r, key::alt_x,
-                           key::tab,   key::up,    key::f4,     'x',          key::enter};
+    const int refused[] = {key::f9,  key::f10,       key::alt_f9, key::alt_f10, key::f5,
+                           key::f6,  key::shift_f10, key::alt_o,  key::alt_r,   key::alt_x,
+                           key::tab, key::up,        key::f4,     'x',          key::enter};
     Step presses;
     for (int k : refused)
         presses = presses + keys({k});
@@ -30,8 +30,10 @@ TEST_F(DispatchTest, AFieldClickWithNoFieldsChangesNothing)
     // The click code also comes from a typed character 254, and from a click on a zone of a
     // template that is gone.
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
+    // clang-format off
     run({{}, keys({key::field_click}), load_example(), keys({key::enter}), open("example"),
          load_example(), keys({key::enter}), click(2, 20), quit()});
+    // clang-format on
     EXPECT_EQ(shot(1).lines, shot(0).lines);
     EXPECT_EQ(shot(7).template_loaded, 1);
 }

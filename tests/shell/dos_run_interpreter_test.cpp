@@ -2,10 +2,10 @@
 // reason when it cannot start.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 
 #include "platform/dos_shell.h"
 #include "tests/support/temp_dir.h"

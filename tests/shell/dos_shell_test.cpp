@@ -108,9 +108,8 @@ TEST_F(DosShellTest, ALongSettingIsCutTo127Characters)
 TEST_F(DosShellTest, TheFieldsComeBackWhenAPatchFileIsOpen)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
-    Output o = run_shell_command(
-        {load_example(), keys({key::enter}), open("example"), keys({key::shift_f3}),
-         keys({'x'}), quit()});
+    Output o = run_shell_command({load_example(), keys({key::enter}), open("example"),
+                                  keys({key::shift_f3}), keys({'x'}), quit()});
     EXPECT_TRUE(shot(2).shows("Brass"));
     EXPECT_FALSE(shot(3).shows("Brass"));
     EXPECT_EQ(shot(4).lines, shot(2).lines);

@@ -14,15 +14,14 @@ TEST_F(EditSessionTest, ChangesSurviveSaveAndReopen)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
     run({load_example(), keys({key::enter}), open("example"),
-         text("Flute") + keys({key::enter}),            // typed into the name
-         keys({key::tab, key::f4}),                      // the waveform's list
-         keys({key::down, key::enter}),                  // Square -> Triangle
-         click(6, 20),                                   // the cutoff, by mouse
-         text("100"),                                    // full after three digits
-         keys({key::f10}),                               // saved under its name, no question
-         keys({key::f9}),                                // changes still marked: asked
-         keys({'D'}),
-         text("example") + keys({key::enter}), quit()});
+         text("Flute") + keys({key::enter}),  // typed into the name
+         keys({key::tab, key::f4}),           // the waveform's list
+         keys({key::down, key::enter}),       // Square -> Triangle
+         click(6, 20),                        // the cutoff, by mouse
+         text("100"),                         // full after three digits
+         keys({key::f10}),                    // saved under its name, no question
+         keys({key::f9}),                     // changes still marked: asked
+         keys({'D'}), text("example") + keys({key::enter}), quit()});
 
     EXPECT_TRUE(shot(4).shows("Square"));
     EXPECT_TRUE(shot(4).shows("Triangle"));

@@ -55,8 +55,11 @@ TEST_F(HelpExitTest, ExitAsksOnceAndEndsTheProgram)
 
 TEST_F(HelpExitTest, CancelAndEscAtTheExitQuestionGoOn)
 {
-    run({{}, keys({key::f3, 'C'}), keys({key::alt_q, key::esc}),
-         keys({key::esc, 'O', 'Q', key::right, key::enter}), quit()});
+    run({{},
+         keys({key::f3, 'C'}),
+         keys({key::alt_q, key::esc}),
+         keys({key::esc, 'O', 'Q', key::right, key::enter}),
+         quit()});
     for (size_t i : {1u, 2u, 3u})
         EXPECT_EQ(shot(i).lines, shot(0).lines) << "step " << i;
     EXPECT_EQ(shot(3).bells, 0);
@@ -65,13 +68,10 @@ TEST_F(HelpExitTest, CancelAndEscAtTheExitQuestionGoOn)
 TEST_F(HelpExitTest, ChangesAreAskedAboutBeforeTheExitQuestion)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
-    run({load_example(), keys({key::enter}), open("example"),
-         text("Flute") + keys({key::enter}),
-         keys({key::f3}),
-         keys({'C'}),          // Cancel: no exit question, the changes stay
-         keys({key::f3}),
-         keys({'D'}),          // Discard: now the exit question
-         keys({key::esc}),     // ...left with Esc: the program goes on, the changes forgotten
+    run({load_example(), keys({key::enter}), open("example"), text("Flute") + keys({key::enter}),
+         keys({key::f3}), keys({'C'}),  // Cancel: no exit question, the changes stay
+         keys({key::f3}), keys({'D'}),  // Discard: now the exit question
+         keys({key::esc}),  // ...left with Esc: the program goes on, the changes forgotten
          quit()});
 
     EXPECT_TRUE(shot(4).shows("EXAMPLE.SYN has changed.  Save it?"));

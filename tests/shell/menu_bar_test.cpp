@@ -69,8 +69,7 @@ TEST_F(MenuBarTest, CommandsOfTheOtherMenusNeedATemplate)
 TEST_F(MenuBarTest, LoadAndQuitFromTheMenu)
 {
     EXPECT_EQ(run({keys({key::esc, 'T', 'L'}) + text("example") + keys({key::enter}),
-                   keys({key::enter}),
-                   keys({key::esc, 'O', 'Q', key::enter})}),
+                   keys({key::enter}), keys({key::esc, 'O', 'Q', key::enter})}),
               0);
     EXPECT_TRUE(shot(1).lines[0].find("EXAMPLE.TEM") != std::string::npos);
 }

@@ -57,10 +57,8 @@ TEST_F(PatchCommandsTest, SaveAsAsksBeforeOverwritingAnExistingFile)
 
 TEST_F(PatchCommandsTest, ASecondSaveStillAsksForAName)
 {
-    run({load_example(), keys({key::enter}),
-         keys({key::f10}),                      // no patch file open: save as
-         text("test") + keys({key::enter}),
-         keys({key::f10}),                      // still none open
+    run({load_example(), keys({key::enter}), keys({key::f10}),  // no patch file open: save as
+         text("test") + keys({key::enter}), keys({key::f10}),   // still none open
          keys({key::esc}), quit()});
 
     EXPECT_TRUE(shot(2).shows("Save patch as [.SYN]:"));
@@ -72,8 +70,8 @@ TEST_F(PatchCommandsTest, ASecondSaveStillAsksForAName)
 
 TEST_F(PatchCommandsTest, AMissingPatchFileIsReportedAndEditingKeysRing)
 {
-    run({load_example(), keys({key::enter}), open("nosuch"), keys({key::enter}),
-         keys({'7'}), quit()});
+    run({load_example(), keys({key::enter}), open("nosuch"), keys({key::enter}), keys({'7'}),
+         quit()});
 
     EXPECT_TRUE(shot(2).shows("Unable to open patch file."));
     EXPECT_EQ(shot(3).patch_loaded, 0);
@@ -102,9 +100,8 @@ TEST_F(PatchCommandsTest, OpenShowsTheFileAndItsName)
 TEST_F(PatchCommandsTest, OpenWithChangesAsksFirstAndCancelKeepsThem)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
-    run({load_example(), keys({key::enter}), open("example"),
-         text("Flute") + keys({key::enter}), keys({key::f9}), keys({'C'}),
-         keys({key::f9, 'D', key::esc}), quit()});
+    run({load_example(), keys({key::enter}), open("example"), text("Flute") + keys({key::enter}),
+         keys({key::f9}), keys({'C'}), keys({key::f9, 'D', key::esc}), quit()});
 
     EXPECT_TRUE(shot(4).shows("EXAMPLE.SYN has changed.  Save it?"));
     EXPECT_EQ(shot(5).lines, shot(3).lines);

@@ -52,25 +52,13 @@ Step operator+(Step a, const Step& b)
     return a;
 }
 
-Step quit()
-{
-    return keys({key::f3, key::enter});
-}
+Step quit() { return keys({key::f3, key::enter}); }
 
-Step load_example()
-{
-    return keys({key::f7}) + text("example") + keys({key::enter});
-}
+Step load_example() { return keys({key::f7}) + text("example") + keys({key::enter}); }
 
-Step open(const std::string& name)
-{
-    return keys({key::f9}) + text(name) + keys({key::enter});
-}
+Step open(const std::string& name) { return keys({key::f9}) + text(name) + keys({key::enter}); }
 
-bool Shot::shows(const std::string& s) const
-{
-    return row_of(s) >= 0;
-}
+bool Shot::shows(const std::string& s) const { return row_of(s) >= 0; }
 
 int Shot::row_of(const std::string& s) const
 {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/backend.h"
 #include "tests/support/example_patch.h"
 #include "tests/support/temp_dir.h"
+#include "ui/backend.h"
 #include "ui/headless.h"
 
 namespace shell_test {

@@ -56,9 +56,8 @@ TEST_F(TemplateCommandTest, AShippedTemplateIsFoundFromAnyWorkingFolder)
 
 TEST_F(TemplateCommandTest, AMissingTemplateLeavesNoneLoaded)
 {
-    run({load_example(), keys({key::enter}),
-         keys({key::f7}) + text("synth") + keys({key::enter}), keys({key::enter}),
-         keys({key::f9}), quit()});
+    run({load_example(), keys({key::enter}), keys({key::f7}) + text("synth") + keys({key::enter}),
+         keys({key::enter}), keys({key::f9}), quit()});
 
     EXPECT_TRUE(shot(2).shows("Can't open template file SYNTH.TEM."));
     // Nothing is repainted: the old template is still on the screen, but no longer loaded, so
@@ -71,8 +70,8 @@ TEST_F(TemplateCommandTest, AMissingTemplateLeavesNoneLoaded)
 
 TEST_F(TemplateCommandTest, EscAtThePromptChangesNothing)
 {
-    run({load_example(), keys({key::enter}), keys({key::f7}), keys({key::esc}),
-         keys({key::f7}), keys({key::esc}), quit()});
+    run({load_example(), keys({key::enter}), keys({key::f7}), keys({key::esc}), keys({key::f7}),
+         keys({key::esc}), quit()});
     EXPECT_TRUE(shot(2).shows("EXAMPLE.TEM"));  // the current name is offered
     EXPECT_EQ(shot(3).lines, shot(1).lines);
     EXPECT_EQ(shot(3).template_loaded, 1);
@@ -95,8 +94,8 @@ TEST_F(TemplateCommandTest, ANameThatCannotFitIsRefusedBeforeTheOldTemplateGoes)
 TEST_F(TemplateCommandTest, LoadingClosesTheOpenPatchFile)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
-    run({load_example(), keys({key::enter}), open("example"), load_example(),
-         keys({key::enter}), keys({key::f10}), text("fresh") + keys({key::enter}), quit()});
+    run({load_example(), keys({key::enter}), open("example"), load_example(), keys({key::enter}),
+         keys({key::f10}), text("fresh") + keys({key::enter}), quit()});
     EXPECT_EQ(shot(2).patch_loaded, 1);
     EXPECT_EQ(shot(4).patch_loaded, 0);
     EXPECT_EQ(shot(4).patch_file_name, "*NONE");

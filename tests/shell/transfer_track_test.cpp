@@ -91,7 +91,10 @@ TEST_F(TransferTrackTest, AFailedReceiveSaysWhy)
     const Case cases[] = {
         {"no card", false, false, {}, "No MIDI interface found."},
         {"nothing on the cable", true, false, {}, "The instrument did not answer."},
-        {"cut-off reply", true, true, {0xF0, 0x7D, 'O', 'r'},
+        {"cut-off reply",
+         true,
+         true,
+         {0xF0, 0x7D, 'O', 'r'},
          "The reply was not a complete patch."},
         {"Esc while the reply is awaited", true, false, {}, "Receive cancelled.", true},
     };
@@ -141,8 +144,8 @@ TEST_F(TransferTrackTest, ATransmittedPatchReachesTheInstrumentSilently)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
     instrument::VirtualInstrument& synth = plug_instrument();
-    run({load_example(), keys({key::enter}), open("example"),
-         text("Flute") + keys({key::enter}), keys({key::alt_f10}), quit() + keys({'D', key::enter})});
+    run({load_example(), keys({key::enter}), open("example"), text("Flute") + keys({key::enter}),
+         keys({key::alt_f10}), quit() + keys({'D', key::enter})});
 
     EXPECT_EQ(shot(4).lines, shot(3).lines);
     EXPECT_EQ(synth.patches_kept(), 1);
@@ -170,9 +173,8 @@ TEST_F(TransferTrackTest, CancelAtTheSaveQuestionSendsNoRequest)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
     instrument::VirtualInstrument& synth = plug_instrument();
-    run({load_example(), keys({key::enter}), open("example"),
-         text("Flute") + keys({key::enter}), keys({key::alt_r}), keys({'C'}), quit() +
-         keys({'D', key::enter})});
+    run({load_example(), keys({key::enter}), open("example"), text("Flute") + keys({key::enter}),
+         keys({key::alt_r}), keys({'C'}), quit() + keys({'D', key::enter})});
     EXPECT_TRUE(shot(4).shows("EXAMPLE.SYN has changed.  Save it?"));
     EXPECT_EQ(shot(5).lines, shot(3).lines);
     EXPECT_TRUE(synth.received().empty());
@@ -192,10 +194,7 @@ TEST_F(TransferTrackTest, TransmitWithoutACardSaysSoAndWithOneSaysNothing)
 }
 
 // F7 with a shipped template's name and Enter, and the key the loader's window waits for.
-Step load(const std::string& name)
-{
-    return keys({key::f7}) + text(name) + keys({key::enter});
-}
+Step load(const std::string& name) { return keys({key::f7}) + text(name) + keys({key::enter}); }
 
 using kelvo_test::dx7_voice;
 
@@ -239,9 +238,9 @@ TEST_F(ShippedTransferTest, ADumpRequestThatMidiCannotCarryIsNotSent)
         pc::reset();
         pc::use_virtual_clock();
         instrument::VirtualInstrument& synth = plug_instrument();
-        std::vector<Step> steps = {load("k1"), keys({key::enter}), keys({key::alt_f9}),
-                                   text(c.channel) + keys({key::enter}), keys({key::enter}),
-                                   keys({key::enter})};
+        std::vector<Step> steps = {load("k1"),          keys({key::enter}),
+                                   keys({key::alt_f9}), text(c.channel) + keys({key::enter}),
+                                   keys({key::enter}),  keys({key::enter})};
         if (c.told != nullptr)
             steps.push_back(keys({key::enter}));
         steps.push_back(quit());
@@ -285,8 +284,7 @@ TEST_F(TransferTrackTest, TrackCommandsGiveTheScreenBack)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
     // Without a card nothing is shown at all.
-    run({load_example(), keys({key::enter}), open("example"), keys({key::f5, key::f6}),
-         quit()});
+    run({load_example(), keys({key::enter}), open("example"), keys({key::f5, key::f6}), quit()});
     EXPECT_EQ(shot(3).lines, shot(2).lines);
     EXPECT_EQ(shot(3).bells, shot(2).bells);
 

@@ -21,8 +21,8 @@
 namespace cli_test {
 
 struct Options {
-    std::filesystem::path dir;                                // working folder; empty: as is
-    std::vector<std::pair<std::string, std::string>> env;     // set for the run
+    std::filesystem::path dir;                             // working folder; empty: as is
+    std::vector<std::pair<std::string, std::string>> env;  // set for the run
     bool stdout_tty = false;
     bool stderr_tty = false;
 };

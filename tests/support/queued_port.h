@@ -27,10 +27,7 @@ public:
         plan.pop_front();
         return true;
     }
-    uint64_t next_byte_us() const override
-    {
-        return plan.empty() ? UINT64_MAX : plan.front().t_us;
-    }
+    uint64_t next_byte_us() const override { return plan.empty() ? UINT64_MAX : plan.front().t_us; }
 };
 
 }  // namespace kelvo_test

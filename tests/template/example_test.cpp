@@ -39,7 +39,8 @@ TEST_F(ExampleTemplate, GivesTheRecordDescribed)
         int fr, fc;
         char ft;
         int fl, fp1, fp2, fmn, fmx;
-    } fields[] = {{2, 19, 'A', 10, 1, 0, 0, 0}, {4, 19, 'D', 1, 2, 0, 0, 0},
+    } fields[] = {{2, 19, 'A', 10, 1, 0, 0, 0},
+                  {4, 19, 'D', 1, 2, 0, 0, 0},
                   {6, 19, 'D', 3, 3, 0, 0, 127}};
     for (int i = 1; i <= 3; i++) {
         const screen_field_struct& f = t_.fsa[i];
@@ -123,10 +124,10 @@ TEST_F(ExampleTemplate, GivesTheRecordDescribed)
 TEST_F(ExampleTemplate, ReportsEachSection)
 {
     std::vector<std::string> expected = {
-        "Allocating memory... ",        "",
-        "   Processing Literals...",    "   Processing Fields...",
-        "   Processing Messages...",    "   Processing File...",
-        "   Processing Record...",      "   Processing Dump Request...",
+        "Allocating memory... ",     "",
+        "   Processing Literals...", "   Processing Fields...",
+        "   Processing Messages...", "   Processing File...",
+        "   Processing Record...",   "   Processing Dump Request...",
     };
     EXPECT_EQ(progress, expected);
 }

@@ -79,8 +79,7 @@ const Case cases[] = {
          EXPECT_EQ(t.fsa[4].fr, 0);
          EXPECT_EQ(t.fsa[5].fc, 8);
      }},
-    {"four literal lines, one malformed",
-     ".LITERALS\n2,1,\"a\"\n2,1,b\n3,1,\"c\"\n4,1,\"d\"\n",
+    {"four literal lines, one malformed", ".LITERALS\n2,1,\"a\"\n2,1,b\n3,1,\"c\"\n4,1,\"d\"\n",
      [](const template_struct& t, auto&) {
          ASSERT_EQ(t.lcnt, 4);
          EXPECT_STREQ(t.lsa[1].lt, "a");
@@ -144,8 +143,7 @@ const Case cases[] = {
          EXPECT_STREQ(t.default_extension, "syn");
          EXPECT_EQ(t.patch_capacity, 32);
      }},
-    {"file length longer than the record length",
-     ".FILE\n30,SYN\n.RECORD\n@LENGTH 20\n",
+    {"file length longer than the record length", ".FILE\n30,SYN\n.RECORD\n@LENGTH 20\n",
      [](const template_struct& t, auto&) {
          EXPECT_EQ(t.patch_lng, 20);  // the last of the two
          EXPECT_EQ(t.patch_capacity, 30);
@@ -171,8 +169,8 @@ const Case cases[] = {
          EXPECT_EQ(t.dump_req_ptr, nullptr);
      }},
     {"dump request entries",
-     ".DUMPREQ\n@LENGTH 8\n2,CO,1,0x43\n7,CS,1,1,6,2,3\n\n3,HR,2,\"" +
-         std::string(80, 'p') + "\",12,34,56\n5,ZZ\n",
+     ".DUMPREQ\n@LENGTH 8\n2,CO,1,0x43\n7,CS,1,1,6,2,3\n\n3,HR,2,\"" + std::string(80, 'p') +
+         "\",12,34,56\n5,ZZ\n",
      [](const template_struct& t, auto&) {
          ASSERT_EQ(t.dcnt, 5);
          EXPECT_EQ(t.dsa[1].dnum, 0);  // decimal only: the scan stops at the x
@@ -254,7 +252,8 @@ const Case cases[] = {
          EXPECT_EQ(f.fvc, 20);
          EXPECT_EQ(f.fvf, 0);
      }},
-    {"a list over three lines", ".FIELDS\n1,3,1,D,1,1\n@VALID 1,1,0,0,\"a\"-\n1,\"b\",2,\"c\"-\n; 3,\"d\"\n",
+    {"a list over three lines",
+     ".FIELDS\n1,3,1,D,1,1\n@VALID 1,1,0,0,\"a\"-\n1,\"b\",2,\"c\"-\n; 3,\"d\"\n",
      [](const template_struct& t, auto&) {
          ASSERT_NE(t.fsa[1].fv, nullptr);
          ASSERT_EQ(t.fsa[1].fv->vn, 4);

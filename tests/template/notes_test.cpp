@@ -51,8 +51,8 @@ std::string describe(const template_struct& t)
     for (int i = 1; i <= t.dcnt; i++) {
         const dump_req_struct& e = t.dsa[i];
         s << "D " << e.dof << ',' << e.dt << ',' << e.dl << ',' << e.dnum << ','
-          << (e.dp != nullptr ? e.dp : "-") << ',' << e.dd1 << ',' << e.dd2 << ',' << e.dd3
-          << ',' << e.dd4 << '\n';
+          << (e.dp != nullptr ? e.dp : "-") << ',' << e.dd1 << ',' << e.dd2 << ',' << e.dd3 << ','
+          << e.dd4 << '\n';
     }
     const video_struct& v = t.video;
     s << "V " << int{v.vmode} << int{v.v_output} << int{v.v_input} << int{v.v_literal}
@@ -78,20 +78,22 @@ std::string load(std::string text, std::vector<note>* notes)
 }
 
 const std::string noted_template =
-    "; comment\n"                                   // 1
-    "stray\n"                                       // 2
-    ".LITERALS\n"                                   // 3
-    "3,3,\"A\"\n"                                   // 4
-    ".FIELDS \n"                                    // 5
-    "1,3,20,A,5,1\n"                                // 6
-    ".FIELDS\n"                                     // 7
-    "2,3,20,A,5,1\n"                                // 8
-    "@VALID 5,5,0,0,\"x\"-\n"                       // 9
-    "1,\"y\"\n"                                     // 10
-    "@BOGUS 1\n"                                    // 11
-    "; " + std::string(120, 'c') + "\n"             // 12, read in two
-    "@RANGE 1,2\n"                                  // 13
-    "0,3,20,A,5,1\n";                               // 14
+    "; comment\n"              // 1
+    "stray\n"                  // 2
+    ".LITERALS\n"              // 3
+    "3,3,\"A\"\n"              // 4
+    ".FIELDS \n"               // 5
+    "1,3,20,A,5,1\n"           // 6
+    ".FIELDS\n"                // 7
+    "2,3,20,A,5,1\n"           // 8
+    "@VALID 5,5,0,0,\"x\"-\n"  // 9
+    "1,\"y\"\n"                // 10
+    "@BOGUS 1\n"               // 11
+    "; " +
+    std::string(120, 'c') +
+    "\n"               // 12, read in two
+    "@RANGE 1,2\n"     // 13
+    "0,3,20,A,5,1\n";  // 14
 
 TEST(TemplateNotes, EachOnTheLineOfTheFile)
 {
@@ -128,8 +130,8 @@ class TemplateNotesLeaveTheRecord : public testing::TestWithParam<std::string> {
 
 TEST_P(TemplateNotesLeaveTheRecord, AsALoadWithoutASinkGivesIt)
 {
-    const std::string text = GetParam() == "noted" ? noted_template
-                                                   : kelvo_test::shipped_template_text(GetParam());
+    const std::string text =
+        GetParam() == "noted" ? noted_template : kelvo_test::shipped_template_text(GetParam());
     ASSERT_FALSE(text.empty());
     std::vector<note> notes;
     const std::string with_sink = load(text, &notes);

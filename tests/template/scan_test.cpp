@@ -32,13 +32,15 @@ TEST(TemplateLines, TextModeReads)
         std::vector<std::string> lines;
     } cases[] = {
         {"a\r\nb\n", {"a\n", "b\n"}},
-        {"a\rb\n", {"a\rb\n"}},                        // a lone CR is an ordinary character
-        {"last", {"last"}},                             // no line end on the last line
+        {"a\rb\n", {"a\rb\n"}},  // a lone CR is an ordinary character
+        {"last", {"last"}},      // no line end on the last line
         {"\n\n", {"\n", "\n"}},
         {long_line + "\n", {std::string(99, 'x'), std::string(51, 'x') + "\n"}},
         {std::string(98, 'y') + "\r\nz", {std::string(98, 'y') + "\n", "z"}},
-        {"a\n\x1A" "b\n", {"a\n"}},                     // Ctrl-Z ends the file
-        {std::string("\0ab\n", 4), {""}},               // a NUL ends the text of the read
+        {"a\n\x1A"
+         "b\n",
+         {"a\n"}},                         // Ctrl-Z ends the file
+        {std::string("\0ab\n", 4), {""}},  // a NUL ends the text of the read
     };
     for (const Case& c : cases)
         EXPECT_EQ(read_all(c.bytes), c.lines) << c.bytes;
@@ -62,8 +64,12 @@ TEST(TemplateLines, LinesAcrossTheReadersBufferEdges)
         const std::string head(before, 'a');
         std::vector<std::string> want = reads_of(head + "\n");
         want.push_back("b");
-        EXPECT_EQ(read_all(head + "\r\nb\x1A" "c\n"), want);
-        EXPECT_EQ(read_all(head + "\x1A" "b\n"), reads_of(head));
+        EXPECT_EQ(read_all(head + "\r\nb\x1A"
+                                  "c\n"),
+                  want);
+        EXPECT_EQ(read_all(head + "\x1A"
+                                  "b\n"),
+                  reads_of(head));
     }
 }
 
@@ -75,12 +81,12 @@ TEST(TemplateScan, ParseNumber)
         const char* rest;
     } cases[] = {
         {"@LENGTH 20\n", 20, "\n"},
-        {"x-5,", 5, ","},                // signs are skipped like anything else
-        {"0x43\n", 0, "x43\n"},          // decimal only
-        {"40000", -25536, ""},           // 32768..65535 stored negative
-        {"65536", 0, ""},                // larger numbers wrap
+        {"x-5,", 5, ","},        // signs are skipped like anything else
+        {"0x43\n", 0, "x43\n"},  // decimal only
+        {"40000", -25536, ""},   // 32768..65535 stored negative
+        {"65536", 0, ""},        // larger numbers wrap
         {"65537,", 1, ","},
-        {"  \n", 0, ""},                 // no digit: 0, at the end of the line
+        {"  \n", 0, ""},  // no digit: 0, at the end of the line
         {"", 0, ""},
     };
     for (const Case& c : cases) {

@@ -95,10 +95,9 @@ TEST_P(StreamLoad, GivesTheRecordOfTheNamedFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedTemplates, StreamLoad,
-                         ::testing::Values("EXAMPLE.TEM", "DX7.TEM", "K1.TEM", "K4.TEM",
-                                           "K4F.TEM", "D110.TEM", "D110P2.TEM",
-                                           "D110P3.TEM", "D110P4.TEM", "DX21.TEM",
-                                           "DW8000.TEM"));
+                         ::testing::Values("EXAMPLE.TEM", "DX7.TEM", "K1.TEM", "K4.TEM", "K4F.TEM",
+                                           "D110.TEM", "D110P2.TEM", "D110P3.TEM", "D110P4.TEM",
+                                           "DX21.TEM", "DW8000.TEM"));
 
 TEST(StreamLoadWithoutFile, LoadsNothing)
 {

@@ -140,7 +140,7 @@ TEST_F(LoadWindow, StepsBelowTheLastRowAreNotShown)
     std::strcpy(t_.template_file_name, "t");
     EXPECT_EQ(kT_load_template(&t_), 1);
     EXPECT_EQ(text_at(19), "   Processing Fields...");  // the window's last text row
-    EXPECT_TRUE(border_row(20));                          // the border is left whole
+    EXPECT_TRUE(border_row(20));                        // the border is left whole
 }
 
 }  // namespace

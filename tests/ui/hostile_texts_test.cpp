@@ -7,12 +7,15 @@
 
 using HostileTextTest = KitTest;
 
-TEST_F(HostileTextTest, LongTextsAndManyEntries) {
+TEST_F(HostileTextTest, LongTextsAndManyEntries)
+{
     std::string huge(3000, 'W');
     std::vector<std::string> many;
-    for (int i = 0; i < 600; ++i) many.push_back(huge.substr(0, static_cast<size_t>(i % 90)) + "x");
+    for (int i = 0; i < 600; ++i)
+        many.push_back(huge.substr(0, static_cast<size_t>(i % 90)) + "x");
     std::vector<const char*> names;
-    for (const std::string& s : many) names.push_back(s.c_str());
+    for (const std::string& s : many)
+        names.push_back(s.c_str());
     names.push_back(nullptr);
     std::vector<const char*> buttons(20, huge.c_str());
     buttons.push_back(nullptr);
@@ -47,20 +50,24 @@ TEST_F(HostileTextTest, LongTextsAndManyEntries) {
 
     const ui::Screen& after = hb.screen();
     for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) ASSERT_EQ(after.cells[r][c].ch, before.cells[r][c].ch);
+        for (int c = 0; c < 80; ++c)
+            ASSERT_EQ(after.cells[r][c].ch, before.cells[r][c].ch);
 }
 
-TEST(MonochromeKit, PlainAttributesAndTheDisplayClass) {
+TEST(MonochromeKit, PlainAttributesAndTheDisplayClass)
+{
     ui::HeadlessBackend mono(0);
     vSetBackend(&mono);
     vInit();
     EXPECT_EQ(v_display_class, 0);
-    const v_menudd_box_def box[] = {{"Load", nullptr, 1}, {"Change", nullptr, -2},
+    const v_menudd_box_def box[] = {{"Load", nullptr, 1},
+                                    {"Change", nullptr, -2},
                                     {nullptr, nullptr, 0}};
     const v_menudd_def bar[] = {{"Template", box}, {nullptr, nullptr}};
     bool seen = false;
     mono.set_on_idle([&] {
-        if (seen) return;
+        if (seen)
+            return;
         seen = true;
         EXPECT_EQ(mono.attr(2, 2), 0x70);  // highlighted: reverse
         EXPECT_EQ(mono.attr(3, 2), 0x07);  // not selectable: plain

@@ -6,13 +6,15 @@ using KeysTest = KitTest;
 
 namespace {
 std::vector<int> idle_timeouts;
-void record_idle(int fd, int timeout_ms) {
+void record_idle(int fd, int timeout_ms)
+{
     EXPECT_EQ(fd, -1);
     idle_timeouts.push_back(timeout_ms);
 }
 }  // namespace
 
-TEST_F(KeysTest, CheckReportsWithoutTakingAndReadTakes) {
+TEST_F(KeysTest, CheckReportsWithoutTakingAndReadTakes)
+{
     EXPECT_EQ(vKeyCheck(), 0);
     hb.push_keys({'a', key::f1});
     EXPECT_EQ(vKeyCheck(), 'a');
@@ -22,7 +24,8 @@ TEST_F(KeysTest, CheckReportsWithoutTakingAndReadTakes) {
     EXPECT_EQ(vKeyCheck(), 0);
 }
 
-TEST_F(KeysTest, FlushDiscardsEverythingWaiting) {
+TEST_F(KeysTest, FlushDiscardsEverythingWaiting)
+{
     hb.push_text("abc");
     EXPECT_EQ(vKeyCheck(), 'a');
     vKeyFlush();
@@ -30,7 +33,8 @@ TEST_F(KeysTest, FlushDiscardsEverythingWaiting) {
     EXPECT_EQ(hb.pending(), 0u);
 }
 
-TEST_F(KeysTest, AnEmptyScriptEndsABlockingRead) {
+TEST_F(KeysTest, AnEmptyScriptEndsABlockingRead)
+{
     EXPECT_THROW(vKeyRead(), ui::script_exhausted);
     int calls = 0;
     hb.set_on_idle([&] { ++calls; });
@@ -38,15 +42,18 @@ TEST_F(KeysTest, AnEmptyScriptEndsABlockingRead) {
     EXPECT_GE(calls, 100000);
 }
 
-TEST_F(KeysTest, TheIdleHookCanFeedAWaitingRead) {
+TEST_F(KeysTest, TheIdleHookCanFeedAWaitingRead)
+{
     int calls = 0;
     hb.set_on_idle([&] {
-        if (++calls == 500) hb.push_key(key::esc);
+        if (++calls == 500)
+            hb.push_key(key::esc);
     });
     EXPECT_EQ(vKeyRead(), key::esc);
 }
 
-TEST_F(KeysTest, WaitsGoThroughTheIdleRoutineAndShowTheScreenFirst) {
+TEST_F(KeysTest, WaitsGoThroughTheIdleRoutineAndShowTheScreenFirst)
+{
     idle_timeouts.clear();
     vSetIdle(record_idle);
     vPut(0, 0, 0x07, "%s", "shown");
@@ -60,13 +67,15 @@ TEST_F(KeysTest, WaitsGoThroughTheIdleRoutineAndShowTheScreenFirst) {
 
 namespace {
 std::vector<int> zone_calls;
-int zone_answer(int id) {
+int zone_answer(int id)
+{
     zone_calls.push_back(id);
     return id == 3 ? -2 : 1000 + id;
 }
 }  // namespace
 
-TEST_F(KeysTest, TheZoneAddedLastAnswersAClick) {
+TEST_F(KeysTest, TheZoneAddedLastAnswersAClick)
+{
     zone_calls.clear();
     vMouseAddZone(5, 10, 5, 19, 1, zone_answer);
     vMouseAddZone(5, 15, 6, 25, 2, zone_answer);
@@ -87,7 +96,8 @@ TEST_F(KeysTest, TheZoneAddedLastAnswersAClick) {
     EXPECT_EQ(zone_calls.size(), 4u);
 }
 
-TEST_F(KeysTest, ClearDropsOnlyZonesFullyInside) {
+TEST_F(KeysTest, ClearDropsOnlyZonesFullyInside)
+{
     zone_calls.clear();
     vMouseAddZone(2, 2, 2, 8, 1, zone_answer);
     vMouseAddZone(2, 10, 2, 30, 2, zone_answer);
@@ -101,7 +111,8 @@ TEST_F(KeysTest, ClearDropsOnlyZonesFullyInside) {
     EXPECT_EQ(vKeyCheck(), 0);
 }
 
-TEST_F(KeysTest, SuspendAndKeyWithoutEcho) {
+TEST_F(KeysTest, SuspendAndKeyWithoutEcho)
+{
     vSuspend();
     EXPECT_TRUE(hb.suspended());
     hb.push_key('y');
@@ -110,7 +121,8 @@ TEST_F(KeysTest, SuspendAndKeyWithoutEcho) {
     EXPECT_FALSE(hb.suspended());
 }
 
-TEST(AltKeys, LettersGiveMinusTheirScanCode) {
+TEST(AltKeys, LettersGiveMinusTheirScanCode)
+{
     EXPECT_EQ(key::alt_of('h'), key::alt_h);
     EXPECT_EQ(key::alt_of('Q'), key::alt_q);
     EXPECT_EQ(key::alt_of('x'), key::alt_x);

@@ -8,20 +8,25 @@ using ListTest = KitTest;
 namespace {
 const char* waves[] = {"Saw", "Square", "Triangle", "Noise", "Pulse 25", nullptr};
 
-std::vector<std::string> numbers(int n) {
+std::vector<std::string> numbers(int n)
+{
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back("N" + std::to_string(i + 1));
+    for (int i = 0; i < n; ++i)
+        out.push_back("N" + std::to_string(i + 1));
     return out;
 }
-std::vector<const char*> pointers(const std::vector<std::string>& s) {
+std::vector<const char*> pointers(const std::vector<std::string>& s)
+{
     std::vector<const char*> out;
-    for (const std::string& x : s) out.push_back(x.c_str());
+    for (const std::string& x : s)
+        out.push_back(x.c_str());
     out.push_back(nullptr);
     return out;
 }
 }  // namespace
 
-TEST_F(ListTest, SingleColumnKeys) {
+TEST_F(ListTest, SingleColumnKeys)
+{
     const int arrows_only[] = {27, key::f4, 0};
     struct Case {
         std::vector<int> keys;
@@ -34,23 +39,26 @@ TEST_F(ListTest, SingleColumnKeys) {
         {{key::down, key::down, key::enter}, 1, 3},
         {{key::up, key::enter}, 1, 1},
         {{key::end, key::up, key::enter}, 1, 4},
-        {{'n'}, 1, 4},             // hot key held by one name only
+        {{'n'}, 1, 4},              // hot key held by one name only
         {{'s', key::enter}, 1, 2},  // shared: moves to the next holder
         {{key::esc}, 2, 0},
         {{key::f4}, 2, 0},
     };
     for (const Case& c : cases) {
-        for (int k : c.keys) hb.push_key(k);
+        for (int k : c.keys)
+            hb.push_key(k);
         EXPECT_EQ(vPopMenuSL(5, 30, waves, c.initial, arrows_only, ""), c.result);
         EXPECT_EQ(hb.pending(), 0u);
         EXPECT_EQ(hb.line(7), std::string(80, ' '));
     }
 }
 
-TEST_F(ListTest, SingleColumnShowsAtRowAndColumnWithInitialHighlighted) {
+TEST_F(ListTest, SingleColumnShowsAtRowAndColumnWithInitialHighlighted)
+{
     bool seen = false;
     hb.set_on_idle([&] {
-        if (seen) return;
+        if (seen)
+            return;
         seen = true;
         EXPECT_EQ(text(5, 30, 1), "╔");
         EXPECT_EQ(find("Saw"), std::make_pair(6, 32));
@@ -62,12 +70,14 @@ TEST_F(ListTest, SingleColumnShowsAtRowAndColumnWithInitialHighlighted) {
     EXPECT_EQ(vPopMenuSL(5, 30, waves, 3, v_std_esc, ""), 4);
 }
 
-TEST_F(ListTest, LongSingleColumnScrollsAndIsMovedOnScreen) {
+TEST_F(ListTest, LongSingleColumnScrollsAndIsMovedOnScreen)
+{
     std::vector<std::string> names = numbers(30);
     std::vector<const char*> list = pointers(names);
     bool seen = false;
     hb.set_on_idle([&] {
-        if (seen) return;
+        if (seen)
+            return;
         seen = true;
         auto [r, c] = find("N1 ");
         EXPECT_GE(r, 1);
@@ -81,7 +91,8 @@ TEST_F(ListTest, LongSingleColumnScrollsAndIsMovedOnScreen) {
     EXPECT_EQ(vPopMenuSL(20, 78, list.data(), 1, v_std_esc, "Values"), 30);
 }
 
-TEST_F(ListTest, MultiColumnFillsColumnsAndMovesAcross) {
+TEST_F(ListTest, MultiColumnFillsColumnsAndMovesAcross)
+{
     std::vector<std::string> names = numbers(100);
     std::vector<const char*> list = pointers(names);
     struct Case {
@@ -93,14 +104,16 @@ TEST_F(ListTest, MultiColumnFillsColumnsAndMovesAcross) {
         {{key::down, key::enter}, 1, 2},
     };
     for (const Case& c : cases) {
-        for (int k : c.keys) hb.push_key(k);
+        for (int k : c.keys)
+            hb.push_key(k);
         EXPECT_EQ(vPopMenuRL(-1, -1, list.data(), c.initial, v_std_esc, ""), c.result);
     }
     // Right moves a full column down the list, Left back.
     bool seen = false;
     int rows = 0;
     hb.set_on_idle([&] {
-        if (seen) return;
+        if (seen)
+            return;
         seen = true;
         auto [r1, c1] = find("N1 ");
         auto [r2, c2] = find("N2 ");
@@ -108,7 +121,8 @@ TEST_F(ListTest, MultiColumnFillsColumnsAndMovesAcross) {
         EXPECT_EQ(c2, c1);
         // Find the first name of the second column.
         for (int i = 2; i <= 100 && rows == 0; ++i)
-            if (find("N" + std::to_string(i) + " ").first == r1) rows = i - 1;
+            if (find("N" + std::to_string(i) + " ").first == r1)
+                rows = i - 1;
         EXPECT_GT(rows, 1);
         hb.push_keys({key::right, key::right, key::left, key::enter});
     });
@@ -116,7 +130,8 @@ TEST_F(ListTest, MultiColumnFillsColumnsAndMovesAcross) {
     EXPECT_EQ(got, rows + 1);
 }
 
-TEST_F(ListTest, EmptyListReturnsAtOnce) {
+TEST_F(ListTest, EmptyListReturnsAtOnce)
+{
     const char* none[] = {nullptr};
     EXPECT_EQ(vPopMenuSL(-1, -1, none, 1, v_std_esc, ""), 0);
     EXPECT_EQ(vPopMenuRL(-1, -1, nullptr, 1, nullptr, nullptr), 0);
@@ -124,7 +139,8 @@ TEST_F(ListTest, EmptyListReturnsAtOnce) {
 
 // vPopMenuBox says where a list opens without opening it: its corners are those of the box the
 // list draws, whether the list stays where it was asked or is moved to fit.
-TEST_F(ListTest, BoxIsWhereTheListIsDrawn) {
+TEST_F(ListTest, BoxIsWhereTheListIsDrawn)
+{
     const std::vector<std::string> many = numbers(60);
     const std::vector<const char*> many_names = pointers(many);
     struct Case {
@@ -134,7 +150,7 @@ TEST_F(ListTest, BoxIsWhereTheListIsDrawn) {
         int rows_shown, rows;
     } cases[] = {
         {5, 30, waves, false, 5, 5},
-        {22, 76, waves, false, 5, 5},          // moved up and to the left
+        {22, 76, waves, false, 5, 5},            // moved up and to the left
         {3, 48, many_names.data(), true, 4, 4},  // spread as wide as the screen
     };
     for (const Case& c : cases) {
@@ -143,7 +159,8 @@ TEST_F(ListTest, BoxIsWhereTheListIsDrawn) {
         EXPECT_EQ(box.rows, c.rows);
         bool seen = false;
         hb.set_on_idle([&] {
-            if (seen) return;
+            if (seen)
+                return;
             seen = true;
             EXPECT_EQ(text(box.top, box.left, 1), "╔") << c.row << "," << c.col;
             EXPECT_EQ(text(box.bottom, box.right, 1), "╝") << c.row << "," << c.col;

@@ -4,7 +4,8 @@
 
 using PopupTest = KitTest;
 
-TEST_F(PopupTest, EntryEditing) {
+TEST_F(PopupTest, EntryEditing)
+{
     struct Case {
         const char* start;
         std::vector<int> keys;
@@ -27,20 +28,25 @@ TEST_F(PopupTest, EntryEditing) {
         std::memset(buf, '!', sizeof buf);
         std::strcpy(buf, c.start);
         int max = 4;
-        if (std::strlen(c.start) > 4 && c.keys.size() == 1) buf[8] = '\0';
-        if (std::strcmp(c.start, "OLD.SYX") == 0) max = 12;
-        for (int k : c.keys) hb.push_key(k);
+        if (std::strlen(c.start) > 4 && c.keys.size() == 1)
+            buf[8] = '\0';
+        if (std::strcmp(c.start, "OLD.SYX") == 0)
+            max = 12;
+        for (int k : c.keys)
+            hb.push_key(k);
         EXPECT_EQ(vPopGetStr(-1, -1, "File name:", buf, max), c.result) << c.start;
         EXPECT_STREQ(buf, c.after) << c.start;
         EXPECT_EQ(hb.line(12), std::string(80, ' '));  // closed and restored
     }
 }
 
-TEST_F(PopupTest, EntryShowsPromptAndTextCentred) {
+TEST_F(PopupTest, EntryShowsPromptAndTextCentred)
+{
     char buf[20] = "K1.TEM";
     bool looked = false;
     hb.set_on_idle([&] {
-        if (looked) return;
+        if (looked)
+            return;
         looked = true;
         auto [r, c] = find("Template file:");
         EXPECT_GT(r, 8);
@@ -55,7 +61,8 @@ TEST_F(PopupTest, EntryShowsPromptAndTextCentred) {
     EXPECT_TRUE(looked);
 }
 
-TEST_F(PopupTest, MessageWaitsForEnterOrEsc) {
+TEST_F(PopupTest, MessageWaitsForEnterOrEsc)
+{
     vPut(12, 0, 0x07, "%s", std::string(80, '-').c_str());
     hb.push_keys({'x', key::f1, key::enter});
     vPopMsg(-1, -1, "Done");
@@ -65,7 +72,8 @@ TEST_F(PopupTest, MessageWaitsForEnterOrEsc) {
     const char* lines[] = {"first line", "second", nullptr};
     bool seen = false;
     hb.set_on_idle([&] {
-        if (seen) return;
+        if (seen)
+            return;
         seen = true;
         auto [r, c] = find("first line");
         EXPECT_EQ(find("second"), std::make_pair(r + 1, c));
@@ -76,7 +84,8 @@ TEST_F(PopupTest, MessageWaitsForEnterOrEsc) {
     EXPECT_TRUE(seen);
 }
 
-TEST_F(PopupTest, ButtonsByArrowsHotKeysAndEsc) {
+TEST_F(PopupTest, ButtonsByArrowsHotKeysAndEsc)
+{
     const char* buttons[] = {"Yes", "No", "Cancel", nullptr};
     struct Case {
         std::vector<int> keys;
@@ -96,17 +105,20 @@ TEST_F(PopupTest, ButtonsByArrowsHotKeysAndEsc) {
         {{key::enter}, 9, 1},
     };
     for (const Case& c : cases) {
-        for (int k : c.keys) hb.push_key(k);
+        for (int k : c.keys)
+            hb.push_key(k);
         EXPECT_EQ(vPopMsgButtons(-1, -1, "Save changes?", buttons, c.first), c.result);
         EXPECT_EQ(hb.pending(), 0u);
     }
 }
 
-TEST_F(PopupTest, ButtonsHighlightTheFirstAndAnswerClicks) {
+TEST_F(PopupTest, ButtonsHighlightTheFirstAndAnswerClicks)
+{
     const char* buttons[] = {"Yes", "No", nullptr};
     bool seen = false;
     hb.set_on_idle([&] {
-        if (seen) return;
+        if (seen)
+            return;
         seen = true;
         auto [yr, yc] = find(" Yes ");
         auto [nr, nc] = find(" No ");

@@ -5,7 +5,8 @@
 
 using PutTest = KitTest;
 
-TEST_F(PutTest, PutFormatsAndMovesTheCursorAfterTheText) {
+TEST_F(PutTest, PutFormatsAndMovesTheCursorAfterTheText)
+{
     int n = vPut(3, 10, 0x1F, "%-4s|%3d", "ab", 7);
     EXPECT_EQ(n, 8);
     EXPECT_EQ(text(3, 10, 8), "ab  |  7");
@@ -13,7 +14,8 @@ TEST_F(PutTest, PutFormatsAndMovesTheCursorAfterTheText) {
     EXPECT_EQ(v_real_col, 18);
 }
 
-TEST_F(PutTest, CellWritesFillsAndClears) {
+TEST_F(PutTest, CellWritesFillsAndClears)
+{
     vWriteAttrCh(5, 6, 0x70, 0xDD);
     EXPECT_EQ(text(5, 6, 1), "▌");
     EXPECT_EQ(hb.attr(5, 6), 0x70);
@@ -34,7 +36,8 @@ TEST_F(PutTest, CellWritesFillsAndClears) {
     EXPECT_EQ(hb.attr(2, 3), 0x07);
 }
 
-TEST_F(PutTest, CursorCallsAreWindowRelativeOrAbsolute) {
+TEST_F(PutTest, CursorCallsAreWindowRelativeOrAbsolute)
+{
     int w = vWindowAdd(10, 20, 15, 60);
     vWindowGoto(w);
     vLocate(1, 2);
@@ -52,9 +55,10 @@ TEST_F(PutTest, CursorCallsAreWindowRelativeOrAbsolute) {
 
 // Whatever a caller hands in, nothing lands outside the window's inside (and, under the
 // address sanitizer, nothing outside the cell array).
-TEST_F(PutTest, HostileArgumentsNeverWriteOutsideTheWindow) {
-    const int hostile[] = {INT_MIN, -100000, -81, -26, -2, -1, 0, 1, 24, 25, 79, 80, 81,
-                           1000, 100000, INT_MAX};
+TEST_F(PutTest, HostileArgumentsNeverWriteOutsideTheWindow)
+{
+    const int hostile[] = {INT_MIN, -100000, -81, -26, -2, -1,   0,      1,
+                           24,      25,      79,  80,  81, 1000, 100000, INT_MAX};
     std::string long_text(5000, 'X');
     for (int bordered = 0; bordered < 2; ++bordered) {
         vInit();
@@ -87,7 +91,8 @@ TEST_F(PutTest, HostileArgumentsNeverWriteOutsideTheWindow) {
         for (int r = 0; r < 25; ++r)
             for (int c = 0; c < 80; ++c) {
                 bool in = r >= in_top && r <= in_bottom && c >= in_left && c <= in_right;
-                if (in) continue;
+                if (in)
+                    continue;
                 ASSERT_EQ(after.cells[r][c].ch, before.cells[r][c].ch) << r << "," << c;
                 ASSERT_EQ(after.cells[r][c].attr, before.cells[r][c].attr) << r << "," << c;
             }
@@ -95,7 +100,8 @@ TEST_F(PutTest, HostileArgumentsNeverWriteOutsideTheWindow) {
     }
 }
 
-TEST_F(PutTest, HostilePopUpPositionsStayOnTheScreen) {
+TEST_F(PutTest, HostilePopUpPositionsStayOnTheScreen)
+{
     const int hostile[] = {INT_MIN, -1000, -1, 0, 24, 79, 1000, INT_MAX};
     const char* names[] = {"One", "Two", nullptr};
     const char* buttons[] = {"Yes", "No", nullptr};

@@ -9,14 +9,16 @@ namespace {
 
 class CountingBackend : public ui::HeadlessBackend {
 public:
-    void show(const ui::Screen& screen) override {
+    void show(const ui::Screen& screen) override
+    {
         ++shows;
         HeadlessBackend::show(screen);
     }
     int shows = 0;
 };
 
-TEST(ShowChanges, OnlyAChangedScreenIsShown) {
+TEST(ShowChanges, OnlyAChangedScreenIsShown)
+{
     CountingBackend backend;
     vSetBackend(&backend);
     vSetIdle(nullptr);
@@ -34,7 +36,8 @@ TEST(ShowChanges, OnlyAChangedScreenIsShown) {
         {"a cleared window", [] { vClear(); }},
         {"the cursor moved", [] { xLocate(5, 6); }},
         {"the cursor hidden", [] { vCursorOff(); }},
-        {"a saved screen restored", [] {
+        {"a saved screen restored",
+         [] {
              vWindowSave(0);
              vPut(1, 1, 0x07, "%s", "y");
              vWindowRest(0);

@@ -9,9 +9,11 @@
 
 namespace {
 
-std::vector<int> bytes(const std::string& s) {
+std::vector<int> bytes(const std::string& s)
+{
     std::vector<int> out;
-    for (char c : s) out.push_back(static_cast<unsigned char>(c));
+    for (char c : s)
+        out.push_back(static_cast<unsigned char>(c));
     return out;
 }
 
@@ -21,14 +23,17 @@ struct Case {
     std::vector<int> keys;
 };
 
-void check(const std::vector<Case>& cases, bool linux_console) {
+void check(const std::vector<Case>& cases, bool linux_console)
+{
     for (const Case& c : cases)
         EXPECT_EQ(ui::decode_keys(c.input, linux_console), c.keys) << c.what;
 }
 
 }  // namespace
 
-TEST(TerminalKeys, XtermAndTmuxSequences) {
+TEST(TerminalKeys, XtermAndTmuxSequences)
+{
+    // clang-format off
     check({
               {"plain text", bytes("aZ1 "), {'a', 'Z', '1', ' '}},
               {"Enter as CR, LF, keypad", {13, 10, KEY_ENTER}, {13, 13, 13}},
@@ -62,9 +67,12 @@ TEST(TerminalKeys, XtermAndTmuxSequences) {
               {"modified key in CSI u form", bytes("\x1b[104;3u"), {key::alt_h}},
           },
           false);
+    // clang-format on
 }
 
-TEST(TerminalKeys, NcursesKeyCodes) {
+TEST(TerminalKeys, NcursesKeyCodes)
+{
+    // clang-format off
     check({
               {"F1..F12", {KEY_F(1), KEY_F(10), KEY_F(11), KEY_F(12)},
                {key::f1, key::f10, key::f11, key::f12}},
@@ -80,9 +88,12 @@ TEST(TerminalKeys, NcursesKeyCodes) {
               {"Esc before a decoded key", {27, KEY_F(1)}, {key::esc, key::f1}},
           },
           false);
+    // clang-format on
 }
 
-TEST(TerminalKeys, LinuxConsole) {
+TEST(TerminalKeys, LinuxConsole)
+{
+    // clang-format off
     check({
               {"F1..F5", bytes("\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"),
                {key::f1, key::f2, key::f3, key::f4, key::f5}},
@@ -94,9 +105,11 @@ TEST(TerminalKeys, LinuxConsole) {
               {"Home/End", bytes("\x1b[1~\x1b[4~"), {key::home, key::end}},
           },
           true);
+    // clang-format on
 }
 
-TEST(TerminalKeys, ExtendedNames) {
+TEST(TerminalKeys, ExtendedNames)
+{
     EXPECT_EQ(ui::key_from_extended_name("kLFT5"), -115);
     EXPECT_EQ(ui::key_from_extended_name("kRIT5"), -116);
     EXPECT_EQ(ui::key_from_extended_name("kUP2"), key::up);
@@ -107,7 +120,9 @@ TEST(TerminalKeys, ExtendedNames) {
 
 // A CSI u code is a Unicode character: one the code page has is its code-page byte, one it
 // lacks is dropped; no code reaches the editor as another key by its low eight bits.
-TEST(TerminalKeys, CsiUCodesBeyondAscii) {
+TEST(TerminalKeys, CsiUCodesBeyondAscii)
+{
+    // clang-format off
     check({
               {"432 (0x1B0) is not Down", bytes("\x1b[432u"), {}},
               {"305 (0x131) does not type 1", bytes("\x1b[305u"), {}},
@@ -122,11 +137,13 @@ TEST(TerminalKeys, CsiUCodesBeyondAscii) {
               {"keys after it go on", bytes("\x1b[432ux"), {'x'}},
           },
           false);
+    // clang-format on
 }
 
 // What is held back for the rest of a key that a slow link split: an escape sequence or a
 // UTF-8 character cut short. A lone Esc and Esc O (Alt-O) are whole keys.
-TEST(TerminalKeys, UnfinishedTail) {
+TEST(TerminalKeys, UnfinishedTail)
+{
     struct Tail {
         const char* what;
         std::vector<int> input;
@@ -157,16 +174,19 @@ TEST(TerminalKeys, UnfinishedTail) {
         {"after an ncurses key code", {27, '[', KEY_F(1)}, 0},
         {"bytes after an ncurses key code", {KEY_F(1), 27, '['}, 2},
     };
-    for (const Tail& t : cases) EXPECT_EQ(ui::unfinished_tail(t.input), t.unfinished) << t.what;
+    for (const Tail& t : cases)
+        EXPECT_EQ(ui::unfinished_tail(t.input), t.unfinished) << t.what;
 }
 
 // A split sequence held back and completed decodes as the one key it is.
-TEST(TerminalKeys, SplitSequenceRejoined) {
+TEST(TerminalKeys, SplitSequenceRejoined)
+{
     std::vector<int> first = bytes("a\x1b[21;");
     size_t tail = ui::unfinished_tail(first);
     std::vector<int> held(first.end() - static_cast<long>(tail), first.end());
     first.resize(first.size() - tail);
     EXPECT_EQ(ui::decode_keys(first, false), std::vector<int>{'a'});
-    for (int c : bytes("2~")) held.push_back(c);
+    for (int c : bytes("2~"))
+        held.push_back(c);
     EXPECT_EQ(ui::decode_keys(held, false), std::vector<int>{key::shift_f10});
 }

@@ -14,20 +14,25 @@ using ui::ColourDepth;
 using ui::Screen;
 using ui::TerminalOutput;
 
-Screen blank(uint8_t attr = 0x07) {
+Screen blank(uint8_t attr = 0x07)
+{
     Screen s{};
     for (auto& row : s.cells)
-        for (Cell& c : row) c = Cell{' ', attr};
+        for (Cell& c : row)
+            c = Cell{' ', attr};
     s.cursor_visible = false;
     return s;
 }
 
-void put(Screen& s, int row, int col, const std::string& text, uint8_t attr) {
-    for (char ch : text) s.cells[row][col++] = Cell{static_cast<uint8_t>(ch), attr};
+void put(Screen& s, int row, int col, const std::string& text, uint8_t attr)
+{
+    for (char ch : text)
+        s.cells[row][col++] = Cell{static_cast<uint8_t>(ch), attr};
 }
 
 // An output that has shown `s` already.
-TerminalOutput shown(const Screen& s, ColourDepth depth = ColourDepth::sixteen) {
+TerminalOutput shown(const Screen& s, ColourDepth depth = ColourDepth::sixteen)
+{
     ui::OutputSettings settings;
     settings.depth = depth;
     TerminalOutput out(settings);
@@ -35,7 +40,8 @@ TerminalOutput shown(const Screen& s, ColourDepth depth = ColourDepth::sixteen) 
     return out;
 }
 
-TEST(TerminalOutput, TheFirstFrameClearsAndWritesEveryCell) {
+TEST(TerminalOutput, TheFirstFrameClearsAndWritesEveryCell)
+{
     Screen s = blank(0x1F);
     put(s, 0, 0, "Kelvo", 0x1F);
     TerminalOutput out;
@@ -46,13 +52,15 @@ TEST(TerminalOutput, TheFirstFrameClearsAndWritesEveryCell) {
     EXPECT_EQ(bytes.substr(bytes.size() - 6), "\033[?25l");
 }
 
-TEST(TerminalOutput, NothingChangedWritesNothing) {
+TEST(TerminalOutput, NothingChangedWritesNothing)
+{
     Screen s = blank();
     TerminalOutput out = shown(s);
     EXPECT_EQ(out.frame(s), "");
 }
 
-TEST(TerminalOutput, AClearFollowedByARepaintIsTheDifferenceOnly) {
+TEST(TerminalOutput, AClearFollowedByARepaintIsTheDifferenceOnly)
+{
     Screen before = blank(0x17);
     put(before, 0, 0, "Kelvo 2.00 - Generic File Editor", 0x1F);
     put(before, 5, 10, "Cutoff  17", 0x17);
@@ -64,7 +72,8 @@ TEST(TerminalOutput, AClearFollowedByARepaintIsTheDifferenceOnly) {
 }
 
 // Each case: a run of cells written over a known state; what goes out for it.
-TEST(TerminalOutput, AttributesAreOneSequenceWithWhatChanges) {
+TEST(TerminalOutput, AttributesAreOneSequenceWithWhatChanges)
+{
     struct Case {
         const char* what;
         ColourDepth depth;
@@ -88,7 +97,8 @@ TEST(TerminalOutput, AttributesAreOneSequenceWithWhatChanges) {
     }
 }
 
-TEST(TerminalOutput, AttributesStandAfterAFrame) {
+TEST(TerminalOutput, AttributesStandAfterAFrame)
+{
     Screen s = blank();
     TerminalOutput out = shown(s);
     put(s, 2, 3, "A", 0x1E);
@@ -97,7 +107,8 @@ TEST(TerminalOutput, AttributesStandAfterAFrame) {
     EXPECT_EQ(out.frame(s), "\033[8;4HB");
 }
 
-TEST(TerminalOutput, TheCursorGoesTheShortWay) {
+TEST(TerminalOutput, TheCursorGoesTheShortWay)
+{
     struct Case {
         const char* what;
         int second_col;
@@ -118,7 +129,8 @@ TEST(TerminalOutput, TheCursorGoesTheShortWay) {
     }
 }
 
-TEST(TerminalOutput, TheCursorIsPlacedAndShownAtTheEnd) {
+TEST(TerminalOutput, TheCursorIsPlacedAndShownAtTheEnd)
+{
     Screen s = blank();
     TerminalOutput out = shown(s);
     s.cursor_visible = true;
@@ -130,7 +142,8 @@ TEST(TerminalOutput, TheCursorIsPlacedAndShownAtTheEnd) {
     EXPECT_EQ(out.frame(s), "7");  // the cursor is already where it belongs after it
 }
 
-TEST(TerminalOutput, GlyphsBeyondAscii) {
+TEST(TerminalOutput, GlyphsBeyondAscii)
+{
     Screen s = blank();
     TerminalOutput out = shown(s);
     s.cells[0][0] = Cell{0xCD, 0x07};
@@ -150,7 +163,8 @@ TEST(TerminalOutput, GlyphsBeyondAscii) {
 
 // A run of one ASCII cell is the character and its repeat count where the terminal repeats;
 // a glyph beyond ASCII is written out, since not every terminal repeats those.
-TEST(TerminalOutput, ARunOfOneCellIsRepeatedWhereTheTerminalCan) {
+TEST(TerminalOutput, ARunOfOneCellIsRepeatedWhereTheTerminalCan)
+{
     struct Case {
         const char* what;
         bool repeat;
@@ -159,7 +173,8 @@ TEST(TerminalOutput, ARunOfOneCellIsRepeatedWhereTheTerminalCan) {
     };
     std::string blanks(12, ' ');
     std::string line;
-    for (int i = 0; i < 12; ++i) line += "\u2550";
+    for (int i = 0; i < 12; ++i)
+        line += "\u2550";
     const Case cases[] = {
         {"blanks, no repeat", false, ' ', blanks},
         {"blanks repeated", true, ' ', " \033[11b"},
@@ -171,14 +186,16 @@ TEST(TerminalOutput, ARunOfOneCellIsRepeatedWhereTheTerminalCan) {
         TerminalOutput out(settings);
         Screen s = blank();
         out.frame(s);
-        for (int col = 10; col < 22; ++col) s.cells[3][col] = Cell{c.ch, 0x1F};
+        for (int col = 10; col < 22; ++col)
+            s.cells[3][col] = Cell{c.ch, 0x1F};
         s.cells[3][22] = Cell{'x', 0x1F};
         EXPECT_EQ(out.frame(s), "\033[4;11H\033[97;44m" + c.run + "x") << c.what;
         EXPECT_EQ(out.frame(s), "") << c.what;
     }
 }
 
-TEST(TerminalOutput, TheLastCellIsLeftAloneWhereWritingItWouldScroll) {
+TEST(TerminalOutput, TheLastCellIsLeftAloneWhereWritingItWouldScroll)
+{
     Screen s = blank();
     ui::OutputSettings settings;
     settings.avoid_corner = true;
@@ -188,7 +205,8 @@ TEST(TerminalOutput, TheLastCellIsLeftAloneWhereWritingItWouldScroll) {
     EXPECT_EQ(out.frame(s), "\033[25;79HA");
 }
 
-TEST(TerminalOutput, AfterANoticeTheNextFrameIsWhole) {
+TEST(TerminalOutput, AfterANoticeTheNextFrameIsWhole)
+{
     Screen s = blank();
     TerminalOutput out = shown(s);
     std::string notice = out.notice({"small"}, 3, {2});
@@ -196,7 +214,8 @@ TEST(TerminalOutput, AfterANoticeTheNextFrameIsWhole) {
     EXPECT_NE(out.frame(s).find("\033[2J"), std::string::npos);
 }
 
-TEST(TooSmallNotice, BreaksBetweenPhrasesToFitTheWindow) {
+TEST(TooSmallNotice, BreaksBetweenPhrasesToFitTheWindow)
+{
     struct Case {
         int cols, rows;
         std::vector<std::string> lines;

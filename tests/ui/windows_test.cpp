@@ -4,7 +4,8 @@
 
 using WindowTest = KitTest;
 
-TEST_F(WindowTest, StartsBlankWithWholeScreenCurrent) {
+TEST_F(WindowTest, StartsBlankWithWholeScreenCurrent)
+{
     EXPECT_EQ(v_normal, 0x07);
     EXPECT_EQ(w_trow, 0);
     EXPECT_EQ(hb.line(0), std::string(80, ' '));
@@ -14,22 +15,29 @@ TEST_F(WindowTest, StartsBlankWithWholeScreenCurrent) {
     EXPECT_EQ(hb.attr(24, 79), 0x1F);
 }
 
-TEST_F(WindowTest, AddRefusesBadRectangles) {
+TEST_F(WindowTest, AddRefusesBadRectangles)
+{
     struct Case {
         int top, left, bottom, right;
+        // clang-format off
     } bad[] = {{-1, 0, 5, 5}, {0, -1, 5, 5}, {0, 0, 25, 5}, {0, 0, 5, 80},
                {6, 0, 5, 5},  {0, 6, 5, 5},  {-9999, -9999, 99999, 99999}};
-    for (const Case& c : bad) EXPECT_EQ(vWindowAdd(c.top, c.left, c.bottom, c.right), 0);
+    // clang-format on
+    for (const Case& c : bad)
+        EXPECT_EQ(vWindowAdd(c.top, c.left, c.bottom, c.right), 0);
     EXPECT_GT(vWindowAdd(0, 0, 24, 79), 0);
 }
 
-TEST_F(WindowTest, AddFailsWhenAllWindowsAreTaken) {
+TEST_F(WindowTest, AddFailsWhenAllWindowsAreTaken)
+{
     int last = 1;
-    for (int i = 0; i < 200 && last != 0; ++i) last = vWindowAdd(1, 1, 2, 2);
+    for (int i = 0; i < 200 && last != 0; ++i)
+        last = vWindowAdd(1, 1, 2, 2);
     EXPECT_EQ(last, 0);
 }
 
-TEST_F(WindowTest, BorderedWindowDrawsDoubleLineAndWritesInside) {
+TEST_F(WindowTest, BorderedWindowDrawsDoubleLineAndWritesInside)
+{
     vPut(10, 10, 0x07, "%s", "under");
     int w = vWindowAdd(4, 5, 20, 75);
     ASSERT_GT(w, 0);
@@ -69,7 +77,8 @@ TEST_F(WindowTest, BorderedWindowDrawsDoubleLineAndWritesInside) {
     EXPECT_EQ(text(0, 0, 4), "back");
 }
 
-TEST_F(WindowTest, GotoClearsEachTimeAndDeleteReturnsToThePreviousWindow) {
+TEST_F(WindowTest, GotoClearsEachTimeAndDeleteReturnsToThePreviousWindow)
+{
     int outer = vWindowAdd(2, 2, 12, 40);
     int inner = vWindowAdd(5, 5, 8, 30);
     vWindowSetRules(outer, 0x8A);
@@ -88,7 +97,8 @@ TEST_F(WindowTest, GotoClearsEachTimeAndDeleteReturnsToThePreviousWindow) {
     EXPECT_EQ(text(2, 2, 1), " ");
 }
 
-TEST_F(WindowTest, SaveAndRestoreNest) {
+TEST_F(WindowTest, SaveAndRestoreNest)
+{
     vPut(0, 0, 0x07, "%s", "first");
     xLocate(3, 4);
     vWindowSave(0);
