@@ -4,16 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_checksum.h"
 #include "check/check_findings.h"
+#include "patch/entry_kind.h"
 
 namespace check {
 
 namespace {
-
-bool code_is(const char (&code)[3], const char* name)
-{
-    return code[0] == name[0] && code[1] == name[1] && code[2] == '\0';
-}
 
 // The line findings about the whole request stand at: its length, else its section.
 int request_line(const item_lines& lines)
@@ -50,42 +47,6 @@ int entry_bytes(const dump_req_struct& e, int line, findings& out)
                         "written nowhere",
                         e.dt));
     return 0;
-}
-
-void check_checksum(const template_struct& t, const item_lines& lines, int d,
-                    const std::vector<int>& writer, findings& out)
-{
-    const dump_req_struct& e = t.dsa[d];
-    const int line = item_lines::of(lines.dump_request, d);
-    const int first = e.dd2, last = e.dd3, n = t.dump_req_lng;
-    if (first > last) {
-        out.warning(line, say("the checksum range %d..%d is empty: the byte is its constant "
-                              "alone",
-                              first, last));
-        return;
-    }
-    if (first < 0 || last >= n) {
-        out.error(line, say("the checksum range %d..%d lies outside the %d-byte request: the "
-                            "checksum is not written",
-                            first, last, n));
-        return;
-    }
-    // The frame's status bytes are no data: 0xF0 would count as -16.
-    if (first == 0 || last == n - 1)
-        out.warning(line, say("the checksum range %d..%d holds the request's %s byte", first, last,
-                              first == 0 ? "first" : "last"));
-    if (e.dof >= first && e.dof <= last)
-        out.error(line, say("the checksum range %d..%d holds the checksum's own byte %d", first,
-                            last, e.dof));
-    for (int off = first; off <= last; off++) {
-        const int w = writer[static_cast<size_t>(off)];
-        if (w > d) {
-            out.error(line, say("the entry at line %d writes byte %d of the checksum range "
-                                "after the checksum is summed: list the checksum after it",
-                                item_lines::of(lines.dump_request, w), off));
-            return;
-        }
-    }
 }
 
 void check_frame(const template_struct& t, const item_lines& lines, const std::vector<int>& writer,
@@ -174,8 +135,12 @@ void check_dump_request(const template_struct& t, const item_lines& lines, findi
         }
     }
     for (int d = 1; d <= t.dcnt; d++)
-        if (code_is(t.dsa[d].dt, "CS") && !blank_line(lines, d))
-            check_checksum(t, lines, d, writer, out);
+        if (code_is(t.dsa[d].dt, "CS") && !blank_line(lines, d)) {
+            const dump_req_struct& e = t.dsa[d];
+            check_checksum_range({d, e.dof, checksum_first(e), checksum_last(e), t.dump_req_lng,
+                                  "request"},
+                                 writer, lines.dump_request, out);
+        }
     check_unwritten(t, lines, writer, out);
     check_frame(t, lines, writer, out);
 }

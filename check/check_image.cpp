@@ -5,17 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "check/check_checksum.h"
 #include "check/check_findings.h"
+#include "patch/entry_kind.h"
 #include "patch/sysex_arith.h"
 
 namespace check {
 
 namespace {
-
-bool code_is(const char (&code)[3], const char* name)
-{
-    return code[0] == name[0] && code[1] == name[1] && code[2] == '\0';
-}
 
 bool value_entry(const record_field_struct& e)
 {
@@ -106,42 +103,6 @@ struct image_map {
     std::vector<int> writer;                 // the entry whose byte stands, 0 for none
     std::vector<std::array<int, 8>> bit_of;  // the entry that writes each bit, 0 for none
 };
-
-void check_checksum(const template_struct& t, const item_lines& lines, int r, const image_map& map,
-                    findings& out)
-{
-    const record_field_struct& e = t.rsa[r];
-    const int line = item_lines::of(lines.record, r);
-    const int first = e.rd2, last = e.rd3, n = t.patch_lng;
-    if (first > last) {
-        out.warning(line, say("the checksum range %d..%d is empty: the byte is its constant "
-                              "alone",
-                              first, last));
-        return;
-    }
-    if (first < 0 || last >= n) {
-        out.error(line, say("the checksum range %d..%d lies outside the %d-byte image: the "
-                            "checksum is not written",
-                            first, last, n));
-        return;
-    }
-    // The frame's status bytes are no data: 0xF0 would count as -16.
-    if (first == 0 || last == n - 1)
-        out.warning(line, say("the checksum range %d..%d holds the image's %s byte", first, last,
-                              first == 0 ? "first" : "last"));
-    if (e.ro >= first && e.ro <= last)
-        out.error(line, say("the checksum range %d..%d holds the checksum's own byte %d", first,
-                            last, e.ro));
-    for (int off = first; off <= last; off++) {
-        const int w = map.writer[static_cast<size_t>(off)];
-        if (w > r) {
-            out.error(line, say("the entry at line %d writes byte %d of the checksum range "
-                                "after the checksum is summed: list the checksum after it",
-                                item_lines::of(lines.record, w), off));
-            return;
-        }
-    }
-}
 
 void check_frame(const template_struct& t, const item_lines& lines, const image_map& map,
                  findings& out)
@@ -248,8 +209,12 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
         }
     }
     for (int r = 1; r <= t.rcnt; r++)
-        if (code_is(t.rsa[r].rt, "CS") && item_lines::of(lines.record, r) != 0)
-            check_checksum(t, lines, r, map, out);
+        if (code_is(t.rsa[r].rt, "CS") && item_lines::of(lines.record, r) != 0) {
+            const record_field_struct& e = t.rsa[r];
+            check_checksum_range({r, e.ro, checksum_first(e), checksum_last(e), t.patch_lng,
+                                  "image"},
+                                 map.writer, lines.record, out);
+        }
     check_frame(t, lines, map, out);
 }
 
