@@ -155,11 +155,12 @@ std::string enter_value(Session& s, const Assignment& a)
     Entry entry;
     if (a.value.empty()) {
         entry = refused("an empty value");
-    } else if (!typeable(a.value)) {
-        entry = refused();
     } else if (!v.text && f.fv != nullptr && !number_shaped(a.value)) {
+        // A name is picked from the list, not typed: it may hold any character of the list.
         int index = find_name(*f.fv, a.value);
         entry = index < 0 ? refused() : pick_name(s, a.field, index);
+    } else if (!typeable(a.value)) {
+        entry = refused();
     } else {
         entry = type_value(s, a.field, a.value);
     }

@@ -12,6 +12,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/dx7_voice.h"
+#include "tests/support/example_patch.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 
@@ -238,6 +239,22 @@ TEST(Set, EveryPatchFixtureIsPackedAsItIs)
                                 [&](const Sound& s) { return name == s.fixture; }))
             << name << " has no template in the table above";
     }
+}
+
+// A list's names are the template's, in code page 437; the command line gives them in UTF-8,
+// and a name is picked from the list, so it may hold what a user could not type into a field.
+TEST(Set, ANameOutsideAsciiIsPickedFromTheList)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    std::string tem = kelvo_test::shipped_template_text("EXAMPLE.TEM");
+    tem.replace(tem.find("\"Triangle\""), 10, "\"Tri\xF8\"");
+    dir.write("DEG.TEM", tem);
+    dir.write("P.SYN", kelvo_test::example_patch("P", 1, 5));
+    std::string out = dir.file("OUT.SYN").string();
+    cli_test::Result r = kelvo({"set", dir.file("DEG.TEM").string(), dir.file("P.SYN").string(),
+                                "2=Tri\xC2\xB0", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kelvo_test::file_bytes(out), kelvo_test::example_patch("P", 2, 5));
 }
 
 TEST(Set, WordsThatAreNoChangeAreUsageErrors)
