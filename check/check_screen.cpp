@@ -247,8 +247,9 @@ void check_list(const template_struct& t, int x, const item_lines& lines, findin
     int line = item_lines::of(lines.valid, x);
     if (line == 0)
         return;
-    if (f.fvf > 0) {
-        const bool exists = f.fvf <= t.fcnt;
+    // The loader shares a list only from a field 1..fcnt; any other number leaves none.
+    if (f.fvf != 0) {
+        const bool exists = f.fvf >= 1 && f.fvf <= t.fcnt;
         if (f.fv == nullptr) {
             out.error(line, say("field %d has no list of its own to share", f.fvf));
             return;

@@ -271,6 +271,11 @@ const std::vector<broken> broken_templates = {
      "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n3,\"Noise\"",
      "@VALID 6,40,1",
      {"8: error: field 1 has no list of its own to share"}},
+    // 40000 is read as a 16-bit number, below zero: no field's list is shared.
+    {"SharedListFromFieldBeyond16Bits",
+     "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n3,\"Noise\"",
+     "@VALID 6,40,40000",
+     {"8: error: field -25536 has no list of its own to share"}},
     // The dump request.
     {"RequestBlankLine",
      "\"Voice number\",0,0\n",
