@@ -104,14 +104,16 @@ void outside_section(line_notes& n, const template_notice& notice)
 
 void no_match(line_notes& n, const template_notice& notice)
 {
+    // A blank line is no field line that was meant: a list after it is for the field above.
+    if (blank(notice.text)) {
+        if (!notice.continued)
+            n.out->warning(notice.line, "blank line: ignored (a comment line begins with ';')");
+        return;
+    }
     if (n.section == 2)
         n.rejected_field = notice.line;
     if (notice.continued)
         return;  // told with the line it belongs to
-    if (blank(notice.text)) {
-        n.out->warning(notice.line, "blank line: ignored (a comment line begins with ';')");
-        return;
-    }
     const char* form = n.section >= 1 && n.section <= 5 ? forms[n.section] : "";
     n.out->error(notice.line, say("ignored: %s, with nothing between an item and its comma", form));
 }

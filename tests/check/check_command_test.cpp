@@ -111,6 +111,11 @@ const std::vector<broken> broken_templates = {
      ".HELP\n",
      {"10: warning: '.HELP' is no section keyword",
       "12: error: ignored: no section is open since line 10"}},
+    // A blank line is no field line: the list after it is the field's above, as written.
+    {"BlankLineBeforeAList",
+     "2,5,20,D,1,2,0,0,3\n",
+     "2,5,20,D,1,2,0,0,3\n\n",
+     {"8: warning: blank line: ignored (a comment line begins with ';')"}},
     {"FieldLineOutOfPattern",
      "2,5,20,D,1",
      "2,5,20, D,1",
