@@ -207,10 +207,17 @@ void check_names(const screen_field_struct& f, int line, findings& out)
                 out.warning(line, say("the name \"%s\" is given twice in the list", list.vt[i]));
                 break;
             }
-        if (has_range(f) && (list.vv[i] < f.fmn || list.vv[i] > f.fmx))
+    }
+}
+
+// Against the range of the field that shows the list, its own or one it shares.
+void check_values_in_range(const screen_field_struct& f, int line, findings& out)
+{
+    const valid_struct& list = *f.fv;
+    for (int i = 0; has_range(f) && i < list.vn; i++)
+        if (list.vv[i] < f.fmn || list.vv[i] > f.fmx)
             out.warning(line, say("the value %d of \"%s\" is outside the field's range %d..%d",
                                   list.vv[i], list.vt[i], f.fmn, f.fmx));
-    }
 }
 
 void check_popup(const screen_field_struct& f, int line, findings& out)
@@ -263,6 +270,7 @@ void check_list(const template_struct& t, int x, const item_lines& lines, findin
     }
     if (f.fv == nullptr)
         return;
+    check_values_in_range(f, line, out);
     if (f.ft == 'A')
         out.warning(line, "a text field's list names a number the field never shows");
     check_popup(f, line, out);

@@ -268,6 +268,11 @@ const std::vector<broken> broken_templates = {
      "3,\"Noise\"",
      "4,\"Noise\"",
      {"8: warning: the value 4 of \"Noise\" is outside the field's range 0..3"}},
+    // Field 3 shares field 2's list: its own range 0..2 does not take the list's 3.
+    {"SharedListValueOutsideRange",
+     "3,\"Noise\"\n",
+     "3,\"Noise\"\n3,7,20,D,1,2,0,0,2\n@VALID 6,60,2\n",
+     {"11: warning: the value 3 of \"Noise\" is outside the field's range 0..2"}},
     {"NameGivenTwice",
      "3,\"Noise\"",
      "3,\"Saw\"",
