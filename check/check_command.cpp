@@ -39,11 +39,15 @@ bool load(const char* name, template_struct& t)
     std::strcpy(t.patch_file_name, "*NONE");
     if (FILE* file = std::fopen(name, "r")) {
         // A folder opens on Linux and reads as nothing, which would look like an empty
-        // template.
+        // template; a device or a pipe cannot be read again from its start for the loader's
+        // second pass (and /dev/zero never ends).
         struct stat about;
-        if (fstat(fileno(file), &about) == 0 && S_ISDIR(about.st_mode)) {
+        if (fstat(fileno(file), &about) == 0 && !S_ISREG(about.st_mode)) {
             std::fclose(file);
-            std::fprintf(stderr, "%s: error: a folder, not a template file\n", name);
+            std::fprintf(stderr, "%s: error: %s\n", name,
+                         S_ISDIR(about.st_mode)
+                             ? "a folder, not a template file"
+                             : "not a regular file: a template is read twice from its start");
             return false;
         }
         const int loaded = template_module::load_template_stream(t, file, keep_failure, 1);

@@ -458,6 +458,18 @@ TEST_F(CheckCommand, TemplateThatCannotBeReadIsAnError)
     EXPECT_EQ(r.status, 1);
 }
 
+// The loader reads a template twice from its start; a device or a pipe would give the second
+// pass nothing (and /dev/zero would never end the first).
+TEST_F(CheckCommand, AFileThatIsNotARegularFileIsAnError)
+{
+    const program_result r = check({"/dev/zero"});
+    EXPECT_EQ(r.err,
+              "/dev/zero: error: not a regular file: a template is read twice from its "
+              "start\n");
+    EXPECT_EQ(r.out, "1 template checked: 1 error, 0 warnings\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(CheckCommand, FindingsOfSeveralTemplatesInLineOrder)
 {
     std::string text = base_template;
