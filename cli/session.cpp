@@ -130,6 +130,12 @@ bool Session::open_patch(const std::string& path)
     return true;
 }
 
+bool Session::can_name(const std::string& path)
+{
+    std::string name;
+    return dos_name(path, name);
+}
+
 bool Session::save_patch(const std::string& path)
 {
     std::string name;

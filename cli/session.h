@@ -27,6 +27,9 @@ public:
     // Packs the fields with their checksums and saves the image over `path` with the
     // program's save, which replaces a file only once the new one is complete.
     bool save_patch(const std::string& path);
+    // Whether `path` can name a patch file of the program, said on standard error when not: a
+    // receive asks this before the transfer, so that no reply is fetched only to be lost.
+    static bool can_name(const std::string& path);
 
     // Takes the keys the screen left unread (the kit reads ahead of the backend's script)
     // and says how many there were.

@@ -153,7 +153,7 @@ int run_receive(const Arguments& a)
     if (a.operands.size() < 2)
         return usage_error("receive takes a template, the file to save and the answers");
     Session s;
-    if (!s.load_template(a.operands[0]))
+    if (!s.load_template(a.operands[0]) || !Session::can_name(a.operands[1]))
         return exit_status::failed;
     std::vector<std::string> answers(a.operands.begin() + 2, a.operands.end());
     if (int status = compose_request(s, answers); status != exit_status::ok)
