@@ -45,7 +45,8 @@ const subcommand subcommands[] = {
      "  an entry in its range; .FILE and @LENGTH that disagree; an image that does not start\n"
      "  with 0xF0 and end with 0xF7;\n"
      "  a field off the screen, on the headline, the message line or the key line, or over\n"
-     "  another field; a list with no names; a shared list from a field without one;\n"
+     "  another field; a minimum above the maximum; a list with no names; a shared list from\n"
+     "  a field without one;\n"
      "  a blank line or an untitled prompt in the dump request; a request that does not start\n"
      "  with 0xF0 and end with 0xF7, with bytes no entry writes, entries over one another or\n"
      "  outside it, or a checksum over bytes it cannot cover.\n"
@@ -55,7 +56,9 @@ const subcommand subcommands[] = {
      "  a field too narrow for its values; literals off the screen's edge or under fields,\n"
      "  brackets or other literals; missing messages and messages longer than the line; a\n"
      "  value list placed off the screen, that scrolls or covers its own field; a name given\n"
-     "  twice in a list; list values outside the field's range.\n"
+     "  twice in a list; list values outside the field's range; a list on a text field; a\n"
+     "  list shared from a field that shares one itself; no .FILE line; a checksum range\n"
+     "  that is empty or holds the message's first or last byte.\n"
      "Exit status: 0 no template has an error; 1 one has, or cannot be read; 2 wrong\n"
      "arguments.\n",
      {{}, {}},
