@@ -1,8 +1,8 @@
-// Inside the patch module: the image codec's steps, shared by the patch files, the dump
-// request, the tests and the built-in instrument. Each step works on the record it is handed;
-// only the kP_ entry points (patch/patch.h) make a record the module's template_ptr, so a part
-// of the program with records of its own (the instrument) calls the steps directly and leaves
-// the editor's record where it is.
+// Inside the patch module: the image codec's steps, shared by the patch files, the tests and
+// the built-in instrument. Each step works on the record it is handed; only the kP_ entry
+// points (patch/patch.h) make a record the module's template_ptr, so a part of the program
+// with records of its own (the instrument) calls the steps directly and leaves the editor's
+// record where it is.
 #pragma once
 
 #include <cstdint>

@@ -31,9 +31,9 @@ void storealpha(template_struct& tp, int fldnum, int step)
 
 // Writes entry `fldnum` as a number, constant or checksum entry of kind `k`. A number whose
 // field is not one of the template's writes nothing; a bit field leaves the other bits of its
-// byte to the parameters that share it. A checksum of an empty range (first above
-// last) is 0; one whose range reaches outside the image writes nothing rather than a sum of
-// bytes that are not there.
+// byte to the parameters that share it. An empty checksum range (first above last) sums to
+// 0; a range that reaches outside the image writes nothing rather than a sum of bytes that
+// are not there.
 void storebytes(template_struct& tp, int fldnum, entry_kind k)
 {
     const record_field_struct* re = record_entry(tp, fldnum);
