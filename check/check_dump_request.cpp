@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "check/check_checksum.h"
 #include "check/check_findings.h"
+#include "check/check_message.h"
 #include "patch/entry_kind.h"
 
 namespace check {
@@ -47,27 +47,6 @@ int entry_bytes(const dump_req_struct& e, int line, findings& out)
                         "written nowhere",
                         e.dt));
     return 0;
-}
-
-void check_frame(const template_struct& t, const item_lines& lines, const std::vector<int>& writer,
-                 findings& out)
-{
-    const int n = t.dump_req_lng;
-    struct end {
-        int offset;
-        int byte;
-        const char* what;
-    };
-    const end ends[] = {{0, 0xF0, "start with"}, {n - 1, 0xF7, "end with"}};
-    for (const end& x : ends) {
-        const int w = writer[static_cast<size_t>(x.offset)];
-        const dump_req_struct* e = w > 0 ? &t.dsa[w] : nullptr;
-        if (e != nullptr && code_is(e->dt, "CO") && (e->dnum & 0xFF) == x.byte)
-            continue;
-        const int line = e != nullptr ? item_lines::of(lines.dump_request, w) : request_line(lines);
-        out.error(line, say("the request does not %s 0x%02X: byte %d needs a CO entry of %d",
-                            x.what, x.byte, x.offset, x.byte));
-    }
 }
 
 // Bytes no entry writes go out as whatever the buffer held, in runs.
@@ -142,7 +121,12 @@ void check_dump_request(const template_struct& t, const item_lines& lines, findi
                                  writer, lines.dump_request, out);
         }
     check_unwritten(t, lines, writer, out);
-    check_frame(t, lines, writer, out);
+    auto constant_of = [&t](int w) {
+        const dump_req_struct& e = t.dsa[w];
+        return kind_of(e) == entry_kind::constant ? constant_byte(e) & 0xFF : -1;
+    };
+    check_frame_bytes("request", n, request_line(lines), writer, lines.dump_request, constant_of,
+                      out);
 }
 
 }  // namespace check

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "check/check_checksum.h"
 #include "check/check_findings.h"
+#include "check/check_message.h"
 #include "patch/entry_kind.h"
 #include "patch/sysex_arith.h"
 
@@ -104,27 +104,6 @@ struct image_map {
     std::vector<std::array<int, 8>> bit_of;  // the entry that writes each bit, 0 for none
 };
 
-void check_frame(const template_struct& t, const item_lines& lines, const image_map& map,
-                 findings& out)
-{
-    const int n = t.patch_lng;
-    struct end {
-        int offset;
-        int byte;
-        const char* what;
-    };
-    const end ends[] = {{0, 0xF0, "start with"}, {n - 1, 0xF7, "end with"}};
-    for (const end& x : ends) {
-        const int w = map.writer[static_cast<size_t>(x.offset)];
-        const record_field_struct* e = w > 0 ? &t.rsa[w] : nullptr;
-        if (e != nullptr && code_is(e->rt, "CO") && (e->rd1 & 0xFF) == x.byte)
-            continue;
-        const int line = e != nullptr ? item_lines::of(lines.record, w) : image_line(lines);
-        out.error(line, say("the image does not %s 0x%02X: byte %d needs a CO entry of %d", x.what,
-                            x.byte, x.offset, x.byte));
-    }
-}
-
 void check_lengths(const template_struct& t, const item_lines& lines, findings& out)
 {
     if (lines.file == 0 && t.patch_lng > 0)
@@ -215,7 +194,11 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
                                   "image"},
                                  map.writer, lines.record, out);
         }
-    check_frame(t, lines, map, out);
+    auto constant_of = [&t](int w) {
+        const record_field_struct& e = t.rsa[w];
+        return kind_of(e) == entry_kind::constant ? constant_byte(e) & 0xFF : -1;
+    };
+    check_frame_bytes("image", n, image_line(lines), map.writer, lines.record, constant_of, out);
 }
 
 }  // namespace check

@@ -1,4 +1,4 @@
-#include "check/check_checksum.h"
+#include "check/check_message.h"
 
 namespace check {
 
@@ -34,6 +34,26 @@ void check_checksum_range(const checksum_place& c, const std::vector<int>& write
                                 item_lines::of(entry_lines, w), off));
             return;
         }
+    }
+}
+
+void check_frame_bytes(const char* message, int length, int message_line,
+                       const std::vector<int>& writer, const std::vector<int>& entry_lines,
+                       const std::function<int(int)>& constant_of, findings& out)
+{
+    struct end {
+        int offset;
+        int byte;
+        const char* what;
+    };
+    const end ends[] = {{0, 0xF0, "start with"}, {length - 1, 0xF7, "end with"}};
+    for (const end& x : ends) {
+        const int w = writer[static_cast<size_t>(x.offset)];
+        if (w > 0 && constant_of(w) == x.byte)
+            continue;
+        const int line = w > 0 ? item_lines::of(entry_lines, w) : message_line;
+        out.error(line, say("the %s does not %s 0x%02X: byte %d needs a CO entry of %d", message,
+                            x.what, x.byte, x.offset, x.byte));
     }
 }
 
