@@ -60,7 +60,7 @@ int16_t pick_value(const screen_field_struct& f, Generator& g)
 
 // The patch's name tells which patch of the bank it is: the last prompted value is the patch
 // number in every request that has one.
-void put_name(screen_field_struct& f, const BankKey& key)
+void put_name(const screen_field_struct& f, field_value& v, const BankKey& key)
 {
     int n = std::clamp<int>(f.fl, 0, max_field_length);
     int number = key.empty() ? 0 : key.back();
@@ -69,13 +69,13 @@ void put_name(screen_field_struct& f, const BankKey& key)
         std::snprintf(text, sizeof text, "VOICE %03d", number);
     else
         std::snprintf(text, sizeof text, "V%03d", number);
-    std::memset(f.falp, ' ', static_cast<size_t>(n));
+    std::memset(v.falp, ' ', static_cast<size_t>(n));
     size_t used = std::min(std::strlen(text), static_cast<size_t>(n));
-    std::memcpy(f.falp, text, used);
-    f.falp[n] = '\0';
+    std::memcpy(v.falp, text, used);
+    v.falp[n] = '\0';
 }
 
-screen_field_struct* field_of(template_struct& r, int16_t number)
+const screen_field_struct* field_of(const template_struct& r, int16_t number)
 {
     if (r.fsa == nullptr || number < 1 || number > r.fcnt)
         return nullptr;
@@ -119,7 +119,8 @@ struct RequestEcho {
     std::vector<std::pair<int, uint8_t>> bytes;  // uncovered offsets and their bytes
 };
 
-RequestEcho put_request_values(template_struct& r, const BankKey& key, int n)
+RequestEcho put_request_values(const template_struct& r, patch_value& patch, const BankKey& key,
+                               int n)
 {
     RequestEcho echo;
     if (r.dsa == nullptr || r.dump_req_lng <= 0)
@@ -141,7 +142,7 @@ RequestEcho put_request_values(template_struct& r, const BankKey& key, int n)
             const record_field_struct& e = r.rsa[i];
             if (!is_number(kind_of(e)) || e.ro != de.dof)
                 continue;
-            screen_field_struct* f = field_of(r, field_number(e));
+            const screen_field_struct* f = field_of(r, field_number(e));
             int16_t value = asked;
             if (!prompted) {
                 int16_t sent = static_cast<int16_t>(constant_byte(de) & 0xFF);
@@ -149,7 +150,7 @@ RequestEcho put_request_values(template_struct& r, const BankKey& key, int n)
             }
             bool ranged = f != nullptr && (f->fmn != 0 || f->fmx != 0);
             if (f != nullptr && (!ranged || (value >= f->fmn && value <= f->fmx)))
-                f->fnum = value;
+                patch.values[static_cast<size_t>(field_number(e))].fnum = value;
         }
         for (int x = 0; x < width; ++x) {
             uint8_t b = request[static_cast<size_t>(de.dof + x)];
@@ -160,47 +161,51 @@ RequestEcho put_request_values(template_struct& r, const BankKey& key, int n)
     return echo;
 }
 
-void store(template_struct& r, int n)
+void store(const template_struct& r, patch_value& patch)
 {
-    std::memset(r.patch_ptr, 0, static_cast<size_t>(n));
-    patch_module::storepatch(r);
+    std::fill(patch.image.begin(), patch.image.end(), uint8_t{0});
+    encode_patch(r, patch);
 }
 
 }  // namespace
 
-std::vector<uint8_t> generate_patch(InstrumentTemplate& t, const BankKey& key)
+std::vector<uint8_t> generate_patch(const InstrumentTemplate& t, const BankKey& key)
 {
-    template_struct& r = t.record;
+    const template_struct& r = t.record;
     int n = std::min<int>(r.patch_lng, r.patch_capacity);
     if (r.patch_ptr == nullptr || n <= 0)
         return {};
+    patch_value patch{std::vector<uint8_t>(static_cast<size_t>(n), 0),
+                      blank_values(record_layout(r))};
     Generator g{seed_of(t.name, key)};
     for (int f = 1; r.fsa != nullptr && f <= r.fcnt; ++f) {
-        put_name(r.fsa[f], key);
-        r.fsa[f].fnum = pick_value(r.fsa[f], g);
+        field_value& v = patch.values[static_cast<size_t>(f)];
+        put_name(r.fsa[f], v, key);
+        v.fnum = pick_value(r.fsa[f], g);
     }
-    RequestEcho echo = put_request_values(r, key, n);
-    store(r, n);
+    RequestEcho echo = put_request_values(r, patch, key, n);
+    store(r, patch);
     // A range or an adjustment in the template can make a number that no 7-bit byte holds;
     // such fields draw again, and what still does not fit is cut to 7 bits.
     std::set<int> fixed = fixed_offsets(r);
     for (int round = 0; round < reroll_rounds; ++round) {
-        std::set<int16_t> bad = fields_out_of_range(r, r.patch_ptr, n, fixed);
+        std::set<int16_t> bad = fields_out_of_range(r, patch.image.data(), n, fixed);
         if (bad.empty())
             break;
         for (int16_t f : bad)
-            if (screen_field_struct* field = field_of(r, f))
-                field->fnum = round + 1 < reroll_rounds ? pick_value(*field, g) : field->fmn;
-        store(r, n);
+            if (const screen_field_struct* field = field_of(r, f))
+                patch.values[static_cast<size_t>(f)].fnum =
+                    round + 1 < reroll_rounds ? pick_value(*field, g) : field->fmn;
+        store(r, patch);
     }
-    std::vector<uint8_t> patch(r.patch_ptr, r.patch_ptr + n);
+    std::vector<uint8_t> bytes = std::move(patch.image);
     for (int off = 1; off < n - 1; ++off)
         if (fixed.count(off) == 0)
-            patch[static_cast<size_t>(off)] &= 0x7F;
+            bytes[static_cast<size_t>(off)] &= 0x7F;
     for (const auto& [off, b] : echo.bytes)
-        patch[static_cast<size_t>(off)] = b;
-    write_checksums(r, patch.data(), n);
-    return patch;
+        bytes[static_cast<size_t>(off)] = b;
+    write_checksums(r, bytes.data(), n);
+    return bytes;
 }
 
 void write_checksums(const template_struct& t, uint8_t* buf, int n)

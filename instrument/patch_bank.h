@@ -14,7 +14,7 @@ namespace instrument {
 // that follow from the template name and the key alone: every numeric field a value of its
 // list or its range, every text field a name that carries the key ("VOICE 003 "). Bytes the
 // layout does not cover are 0, and the constant and checksum bytes are the template's.
-std::vector<uint8_t> generate_patch(InstrumentTemplate& t, const BankKey& key);
+std::vector<uint8_t> generate_patch(const InstrumentTemplate& t, const BankKey& key);
 
 enum class PatchFit { none, bad_checksum, good };
 

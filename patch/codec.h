@@ -1,13 +1,14 @@
-// Inside the patch module: the image codec's steps, shared by the patch files, the tests and
-// the built-in instrument. Each step works on the record it is handed; only the kP_ entry
-// points (patch/patch.h) make a record the module's template_ptr, so a part of the program
-// with records of its own (the instrument) calls the steps directly and leaves the editor's
-// record where it is.
+// Inside the patch module: the image codec's steps, shared by the patch files, the bank
+// librarian, the tests and the built-in instrument. Each pass works on a layout, an image and
+// field values handed to it (patch/patch_value.h); only the kP_ entry points (patch/patch.h)
+// make a record the module's template_ptr and take the editor's current patch from it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "patch/entry_kind.h"
+#include "patch/patch_value.h"
 #include "patch/sysex_arith.h"
 #include "template/template_struct.h"
 
@@ -27,36 +28,57 @@ using sysex::split14;
 using sysex::unadjust_value;
 using sysex::wrap16;
 
-// How many image bytes entries may touch: patch_lng, never more than was allocated.
+// One pass from the image to the values: `n` bytes at `image` (null for none), the values by
+// field number, as many as the layout has fields.
+struct load_pass {
+    const patch_layout& layout;
+    const uint8_t* image;
+    int n;
+    field_value* values;
+};
+
+// One pass from the values to the image.
+struct store_pass {
+    const patch_layout& layout;
+    uint8_t* image;
+    int n;
+    const field_value* values;
+};
+
+// How many image bytes of the editor's record entries may touch: patch_lng, never more than
+// was allocated.
 int image_limit(const template_struct& tp);
-// True when `count` bytes from `offset` lie inside the image.
-bool image_holds(const template_struct& tp, int offset, int count);
-// Entry `fldnum` of the layout, or null when the number is not one of the template's.
-const record_field_struct* record_entry(const template_struct& tp, int fldnum);
+// Entry `fldnum` of the layout, or null when the number is not one of its entries.
+const record_field_struct* record_entry(const patch_layout& layout, int fldnum);
 // The field an entry names, or null when the number is outside 1..fcnt.
-screen_field_struct* entry_field(const template_struct& tp, int16_t fldnum);
+const screen_field_struct* entry_field(const patch_layout& layout, int16_t fldnum);
 // The characters a text entry moves: the field's length, kept within 0..20 so that falp and
 // its terminator always hold them.
 int text_length(const screen_field_struct* field);
 
-// Image to fields. `fldnum` is an entry number of rsa.
-void loadpatch(template_struct& tp);
-void loadalpha1(template_struct& tp, int fldnum);
-void loadalpha2(template_struct& tp, int fldnum);
-void loadbyte(template_struct& tp, int fldnum);
-void loadint(template_struct& tp, int fldnum);
-void loadintreverse(template_struct& tp, int fldnum);
-int16_t unadjusted(const template_struct& tp, int fldnum, int16_t value);
+// Image to values. `fldnum` is an entry number of the layout.
+void loadpatch(load_pass& p);
+void loadalpha1(load_pass& p, int fldnum);
+void loadalpha2(load_pass& p, int fldnum);
+void loadbyte(load_pass& p, int fldnum);
+void loadint(load_pass& p, int fldnum);
+void loadintreverse(load_pass& p, int fldnum);
+int16_t unadjusted(const patch_layout& layout, int fldnum, int16_t value);
 
-// Fields to image.
-void storepatch(template_struct& tp);
-void storealpha1(template_struct& tp, int fldnum);
-void storealpha2(template_struct& tp, int fldnum);
-void storebyte(template_struct& tp, int fldnum);
-void storeint(template_struct& tp, int fldnum);
-void storeintreverse(template_struct& tp, int fldnum);
-void storecons(template_struct& tp, int fldnum);
-void storechecksum(template_struct& tp, int fldnum);
-int16_t adjusted(const template_struct& tp, int fldnum);
+// Values to image.
+void storepatch(store_pass& p);
+void storealpha1(store_pass& p, int fldnum);
+void storealpha2(store_pass& p, int fldnum);
+void storebyte(store_pass& p, int fldnum);
+void storeint(store_pass& p, int fldnum);
+void storeintreverse(store_pass& p, int fldnum);
+void storecons(store_pass& p, int fldnum);
+void storechecksum(store_pass& p, int fldnum);
+int16_t adjusted(const store_pass& p, int fldnum);
+
+// The editor's field values, copied out of the record's fields (one for each, position 0
+// included) and back into them.
+std::vector<field_value> field_values_of(const template_struct& tp);
+void put_field_values(template_struct& tp, const std::vector<field_value>& values);
 
 }  // namespace patch_module

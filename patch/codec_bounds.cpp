@@ -19,23 +19,18 @@ int image_limit(const template_struct& tp)
     return std::max(0, std::min<int>(tp.patch_lng, tp.patch_capacity));
 }
 
-bool image_holds(const template_struct& tp, int offset, int count)
+const record_field_struct* record_entry(const patch_layout& layout, int fldnum)
 {
-    return inside(offset, count, image_limit(tp));
+    if (layout.entries == nullptr || fldnum < 1 || fldnum > layout.count)
+        return nullptr;
+    return &layout.entries[fldnum];
 }
 
-const record_field_struct* record_entry(const template_struct& tp, int fldnum)
+const screen_field_struct* entry_field(const patch_layout& layout, int16_t fldnum)
 {
-    if (tp.rsa == nullptr || fldnum < 1 || fldnum > tp.rcnt)
+    if (layout.fields == nullptr || fldnum < 1 || fldnum > layout.fcnt)
         return nullptr;
-    return &tp.rsa[fldnum];
-}
-
-screen_field_struct* entry_field(const template_struct& tp, int16_t fldnum)
-{
-    if (tp.fsa == nullptr || fldnum < 1 || fldnum > tp.fcnt)
-        return nullptr;
-    return &tp.fsa[fldnum];
+    return &layout.fields[fldnum];
 }
 
 int text_length(const screen_field_struct* field)

@@ -1,4 +1,4 @@
-// Unpacking the patch image into the field values by the template's record layout.
+// Unpacking a patch image into field values by a layout.
 #include "patch/codec.h"
 #include "patch/entry_bytes.h"
 #include "patch/patch.h"
@@ -16,42 +16,43 @@ namespace {
 std::vector<int16_t> gathered;
 
 // Copies `n` characters from every `step`-th byte at `ro` into the field's text.
-void loadalpha(template_struct& tp, int fldnum, int step)
+void loadalpha(load_pass& p, int fldnum, int step)
 {
-    const record_field_struct* re = record_entry(tp, fldnum);
+    const record_field_struct* re = record_entry(p.layout, fldnum);
     if (re == nullptr)
         return;
-    screen_field_struct* field = entry_field(tp, field_number(*re));
-    if (field == nullptr)
+    const screen_field_struct* field = entry_field(p.layout, field_number(*re));
+    if (field == nullptr || p.image == nullptr)
         return;
     int n = text_length(field);
     // The entry covers n * step bytes both ways, so load and store refuse the same entries.
-    if (!image_holds(tp, re->ro, n * step))
+    if (!inside(re->ro, n * step, p.n))
         return;
-    const uint8_t* image = tp.patch_ptr + re->ro;
+    const uint8_t* image = p.image + re->ro;
+    field_value& value = p.values[field_number(*re)];
     for (int x = 0; x < n; ++x)
-        field->falp[x] = static_cast<char>(image[x * step]);
-    field->falp[n] = '\0';
+        value.falp[x] = static_cast<char>(image[x * step]);
+    value.falp[n] = '\0';
 }
 
-void loadnumber(template_struct& tp, int fldnum, entry_kind k)
+void loadnumber(load_pass& p, int fldnum, entry_kind k)
 {
-    const record_field_struct* re = record_entry(tp, fldnum);
+    const record_field_struct* re = record_entry(p.layout, fldnum);
     if (re == nullptr)
         return;
-    screen_field_struct* field = entry_field(tp, field_number(*re));
-    if (field == nullptr || !image_holds(tp, re->ro, number_width(k)))
+    const screen_field_struct* field = entry_field(p.layout, field_number(*re));
+    if (field == nullptr || p.image == nullptr || !inside(re->ro, number_width(k), p.n))
         return;
-    int16_t value = get_layout_number(tp.patch_ptr, *re, k);
+    int16_t value = get_layout_number(p.image, *re, k);
     const size_t at = static_cast<size_t>(field_number(*re));
     if (holds_bit_field(*re, k) && at < gathered.size()) {
         value = static_cast<int16_t>(value | gathered[at]);
         gathered[at] = value;
     }
-    field->fnum = unadjusted(tp, fldnum, value);
+    p.values[at].fnum = unadjusted(p.layout, fldnum, value);
 }
 
-using load_step = void (*)(template_struct&, int);
+using load_step = void (*)(load_pass&, int);
 
 // Constants and checksums are written on store only; nothing reads them back.
 const entry_steps<load_step> load_steps = {nullptr, loadalpha1,     loadalpha2, loadbyte,
@@ -59,33 +60,30 @@ const entry_steps<load_step> load_steps = {nullptr, loadalpha1,     loadalpha2, 
 
 }  // namespace
 
-void loadalpha1(template_struct& tp, int fldnum) { loadalpha(tp, fldnum, 1); }
-void loadalpha2(template_struct& tp, int fldnum) { loadalpha(tp, fldnum, 2); }
-void loadbyte(template_struct& tp, int fldnum) { loadnumber(tp, fldnum, entry_kind::byte); }
-void loadint(template_struct& tp, int fldnum) { loadnumber(tp, fldnum, entry_kind::pair); }
-void loadintreverse(template_struct& tp, int fldnum)
-{
-    loadnumber(tp, fldnum, entry_kind::pair_reverse);
-}
+void loadalpha1(load_pass& p, int fldnum) { loadalpha(p, fldnum, 1); }
+void loadalpha2(load_pass& p, int fldnum) { loadalpha(p, fldnum, 2); }
+void loadbyte(load_pass& p, int fldnum) { loadnumber(p, fldnum, entry_kind::byte); }
+void loadint(load_pass& p, int fldnum) { loadnumber(p, fldnum, entry_kind::pair); }
+void loadintreverse(load_pass& p, int fldnum) { loadnumber(p, fldnum, entry_kind::pair_reverse); }
 
-int16_t unadjusted(const template_struct& tp, int fldnum, int16_t value)
+int16_t unadjusted(const patch_layout& layout, int fldnum, int16_t value)
 {
-    const record_field_struct* re = record_entry(tp, fldnum);
+    const record_field_struct* re = record_entry(layout, fldnum);
     if (re == nullptr)
         return value;
     return unadjust_value(value, adjustment_code(*re), adjustment_operand(*re));
 }
 
-void loadpatch(template_struct& tp)
+void loadpatch(load_pass& p)
 {
-    if (tp.rsa == nullptr)
+    if (p.layout.entries == nullptr)
         return;
-    gathered.assign(static_cast<size_t>(std::max<int>(tp.fcnt, 0)) + 1, 0);
+    gathered.assign(static_cast<size_t>(std::max<int>(p.layout.fcnt, 0)) + 1, 0);
     // One pass in list order: where two entries feed one field, the later one wins, except
     // that the bit fields of one field add their bits up.
-    for (int fldnum = 1; fldnum <= tp.rcnt; ++fldnum)
-        if (load_step step = step_for(load_steps, kind_of(tp.rsa[fldnum])))
-            step(tp, fldnum);
+    for (int fldnum = 1; fldnum <= p.layout.count; ++fldnum)
+        if (load_step step = step_for(load_steps, kind_of(p.layout.entries[fldnum])))
+            step(p, fldnum);
     gathered.clear();
 }
 
@@ -94,6 +92,13 @@ void loadpatch(template_struct& tp)
 void kP_copy_patch_to_screen(template_struct* tp)
 {
     patch_module::template_ptr = tp;
-    if (tp != nullptr)
-        patch_module::loadpatch(*tp);
+    if (tp == nullptr)
+        return;
+    // The record's image is read where it is; the values go back into the fields.
+    std::vector<field_value> values = patch_module::field_values_of(*tp);
+    const patch_layout layout = record_layout(*tp);
+    patch_module::load_pass pass{layout, tp->patch_ptr, patch_module::image_limit(*tp),
+                                 values.data()};
+    patch_module::loadpatch(pass);
+    patch_module::put_field_values(*tp, values);
 }

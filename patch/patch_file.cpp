@@ -111,7 +111,7 @@ int readopened(template_struct& tp)
     closepatch();
     if (!read)
         return 0;
-    loadpatch(tp);
+    kP_copy_patch_to_screen(&tp);
     tp.patch_loaded = 1;
     return 1;
 }
@@ -121,7 +121,7 @@ int readopened(template_struct& tp)
 // a failed write leaves it as it was and is reported rather than passed for a save.
 int writeopened(template_struct& tp)
 {
-    storepatch(tp);
+    kP_copy_screen_to_patch(&tp);
     bool written = writepatch(tp) == 1;
     patch_file = nullptr;
     if (written && dos_save_commit(save_file))

@@ -1,5 +1,4 @@
-// Packing the field values into the patch image by the template's record layout, with the
-// constant and checksum bytes.
+// Packing field values into a patch image by a layout, with the constant and checksum bytes.
 #include "patch/codec.h"
 #include "patch/entry_bytes.h"
 #include "patch/patch.h"
@@ -10,82 +9,77 @@ namespace {
 
 // Writes the field's `n` characters into every `step`-th byte at `ro`; with step 2 the byte
 // after each character is 0.
-void storealpha(template_struct& tp, int fldnum, int step)
+void storealpha(store_pass& p, int fldnum, int step)
 {
-    const record_field_struct* re = record_entry(tp, fldnum);
+    const record_field_struct* re = record_entry(p.layout, fldnum);
     if (re == nullptr)
         return;
-    const screen_field_struct* field = entry_field(tp, field_number(*re));
-    if (field == nullptr)
+    const screen_field_struct* field = entry_field(p.layout, field_number(*re));
+    if (field == nullptr || p.image == nullptr)
         return;
     int n = text_length(field);
-    if (!image_holds(tp, re->ro, n * step))
+    if (!inside(re->ro, n * step, p.n))
         return;
-    uint8_t* image = tp.patch_ptr + re->ro;
+    uint8_t* image = p.image + re->ro;
+    const field_value& value = p.values[field_number(*re)];
     for (int x = 0; x < n; ++x) {
-        image[x * step] = static_cast<uint8_t>(field->falp[x]);
+        image[x * step] = static_cast<uint8_t>(value.falp[x]);
         if (step == 2)
             image[x * step + 1] = 0;
     }
 }
 
 // Writes entry `fldnum` as a number, constant or checksum entry of kind `k`. A number whose
-// field is not one of the template's writes nothing; a bit field leaves the other bits of its
+// field is not one of the layout's writes nothing; a bit field leaves the other bits of its
 // byte to the parameters that share it. An empty checksum range (first above last) sums to
 // 0; a range that reaches outside the image writes nothing rather than a sum of bytes that
 // are not there.
-void storebytes(template_struct& tp, int fldnum, entry_kind k)
+void storebytes(store_pass& p, int fldnum, entry_kind k)
 {
-    const record_field_struct* re = record_entry(tp, fldnum);
-    if (re == nullptr)
+    const record_field_struct* re = record_entry(p.layout, fldnum);
+    if (re == nullptr || p.image == nullptr)
         return;
     if (!is_number(k)) {
-        put_entry(tp.patch_ptr, image_limit(tp), re->ro, *re, k, 0);
+        put_entry(p.image, p.n, re->ro, *re, k, 0);
         return;
     }
-    if (entry_field(tp, field_number(*re)) != nullptr)
-        put_layout_number(tp.patch_ptr, image_limit(tp), *re, k, adjusted(tp, fldnum));
+    if (entry_field(p.layout, field_number(*re)) != nullptr)
+        put_layout_number(p.image, p.n, *re, k, adjusted(p, fldnum));
 }
 
-using store_step = void (*)(template_struct&, int);
+using store_step = void (*)(store_pass&, int);
 
 const entry_steps<store_step> store_steps = {nullptr,  storealpha1,     storealpha2, storebyte,
                                              storeint, storeintreverse, storecons,   storechecksum};
 
 }  // namespace
 
-void storealpha1(template_struct& tp, int fldnum) { storealpha(tp, fldnum, 1); }
-void storealpha2(template_struct& tp, int fldnum) { storealpha(tp, fldnum, 2); }
-void storebyte(template_struct& tp, int fldnum) { storebytes(tp, fldnum, entry_kind::byte); }
-void storeint(template_struct& tp, int fldnum) { storebytes(tp, fldnum, entry_kind::pair); }
-void storeintreverse(template_struct& tp, int fldnum)
-{
-    storebytes(tp, fldnum, entry_kind::pair_reverse);
-}
-void storecons(template_struct& tp, int fldnum) { storebytes(tp, fldnum, entry_kind::constant); }
-void storechecksum(template_struct& tp, int fldnum)
-{
-    storebytes(tp, fldnum, entry_kind::checksum);
-}
+void storealpha1(store_pass& p, int fldnum) { storealpha(p, fldnum, 1); }
+void storealpha2(store_pass& p, int fldnum) { storealpha(p, fldnum, 2); }
+void storebyte(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::byte); }
+void storeint(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::pair); }
+void storeintreverse(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::pair_reverse); }
+void storecons(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::constant); }
+void storechecksum(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::checksum); }
 
-int16_t adjusted(const template_struct& tp, int fldnum)
+int16_t adjusted(const store_pass& p, int fldnum)
 {
-    const record_field_struct* re = record_entry(tp, fldnum);
+    const record_field_struct* re = record_entry(p.layout, fldnum);
     if (re == nullptr)
         return 0;
-    const screen_field_struct* field = entry_field(tp, field_number(*re));
-    if (field == nullptr)
+    if (entry_field(p.layout, field_number(*re)) == nullptr)
         return 0;
-    return adjust_value(field->fnum, adjustment_code(*re), adjustment_operand(*re));
+    return adjust_value(p.values[field_number(*re)].fnum, adjustment_code(*re),
+                        adjustment_operand(*re));
 }
 
-void storepatch(template_struct& tp)
+void storepatch(store_pass& p)
 {
     // One pass in list order: a later entry's byte stands over an earlier one's, and a
     // checksum sums the image as the entries before it have left it.
-    for (int fldnum = 1; tp.rsa != nullptr && fldnum <= tp.rcnt; ++fldnum)
-        if (store_step step = step_for(store_steps, kind_of(tp.rsa[fldnum])))
-            step(tp, fldnum);
+    for (int fldnum = 1; p.layout.entries != nullptr && fldnum <= p.layout.count; ++fldnum)
+        if (store_step step = step_for(store_steps, kind_of(p.layout.entries[fldnum])))
+            step(p, fldnum);
 }
 
 }  // namespace patch_module
@@ -93,6 +87,12 @@ void storepatch(template_struct& tp)
 void kP_copy_screen_to_patch(template_struct* tp)
 {
     patch_module::template_ptr = tp;
-    if (tp != nullptr)
-        patch_module::storepatch(*tp);
+    if (tp == nullptr)
+        return;
+    // The record's image is written where it is, as far as patch_lng reaches.
+    const std::vector<field_value> values = patch_module::field_values_of(*tp);
+    const patch_layout layout = record_layout(*tp);
+    patch_module::store_pass pass{layout, tp->patch_ptr, patch_module::image_limit(*tp),
+                                  values.data()};
+    patch_module::storepatch(pass);
 }
