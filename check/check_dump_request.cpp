@@ -6,6 +6,7 @@
 
 #include "check/check_findings.h"
 #include "check/check_message.h"
+#include "check/check_request_kind.h"
 #include "patch/entry_kind.h"
 
 namespace check {
@@ -125,8 +126,9 @@ void check_dump_request(const template_struct& t, const item_lines& lines, findi
         const dump_req_struct& e = t.dsa[w];
         return kind_of(e) == entry_kind::constant ? constant_byte(e) & 0xFF : -1;
     };
-    check_frame_bytes("request", n, request_line(lines), writer, lines.dump_request, constant_of,
-                      out);
+    if (!told_channel_message(t, lines, writer, request_line(lines), out))
+        check_frame_bytes("request", n, request_line(lines), writer, lines.dump_request,
+                          constant_of, out);
 }
 
 }  // namespace check

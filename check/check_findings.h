@@ -53,5 +53,9 @@ std::string say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void check_image(const template_struct& t, const item_lines& lines, findings& out);
 void check_screen(const template_struct& t, const item_lines& lines, findings& out);
 void check_dump_request(const template_struct& t, const item_lines& lines, findings& out);
+// The values a number field can take against what its layout entries hold, and list names
+// that read as another value's number.
+void check_field_bits(const template_struct& t, const item_lines& lines, findings& out);
+void check_numeric_names(const template_struct& t, const item_lines& lines, findings& out);
 
 }  // namespace check

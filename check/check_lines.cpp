@@ -88,8 +88,37 @@ void not_a_keyword(line_notes& n, const template_notice& notice)
     n.closed_by = notice.line;
 }
 
+// True when the line ends in a '-' after a closing quote (blanks between them too): it meant
+// a list to go on.
+bool ends_continued(const char* text)
+{
+    std::string s = text;
+    auto trim = [&s] {
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' ||
+                              s.back() == '\t'))
+            s.pop_back();
+    };
+    trim();
+    if (s.empty() || s.back() != '-')
+        return false;
+    s.pop_back();
+    trim();
+    return !s.empty() && s.back() == '"';
+}
+
+// A line of a list that ended before it: told once, with the list.
+bool swallowed(line_notes& n, const template_notice& notice)
+{
+    if (!n.cut_list_goes_on)
+        return false;
+    n.cut_list_goes_on = ends_continued(notice.text);
+    return true;
+}
+
 void outside_section(line_notes& n, const template_notice& notice)
 {
+    if (swallowed(n, notice))
+        return;
     if (notice.continued)
         return;  // told with the line it belongs to
     if (blank(notice.text))
@@ -102,8 +131,29 @@ void outside_section(line_notes& n, const template_notice& notice)
         n.out->error(notice.line, say("ignored: no section is open since line %d", n.closed_by));
 }
 
+void list_ended(line_notes& n, const template_notice& notice)
+{
+    const int at = notice.index;
+    const bool inside = at >= 0 && static_cast<size_t>(at) < std::strlen(notice.text);
+    const std::string rest = inside ? shown(notice.text + at) : "";
+    if (rest.find('"') != std::string::npos)
+        n.out->error(notice.line,
+                     "@VALID: a name cannot hold a double quote: the name ends at "
+                     "the second quote, and the list with it; the rest of the "
+                     "line and the lines meant to go on with it are no part of "
+                     "the list");
+    else
+        n.out->error(notice.line, say("@VALID: the list ends at '%s' after a name: a ',' or a '-' "
+                                      "must follow a name's closing quote directly; the rest "
+                                      "of the line is not read",
+                                      rest.c_str()));
+    n.cut_list_goes_on = ends_continued(notice.text);
+}
+
 void no_match(line_notes& n, const template_notice& notice)
 {
+    if (swallowed(n, notice))
+        return;
     // A blank line is no field line that was meant: a list after it is for the field above.
     if (blank(notice.text)) {
         if (!notice.continued)
@@ -200,6 +250,9 @@ void take_notice(void* context, const template_notice& notice)
     line_notes& n = *static_cast<line_notes*>(context);
     findings& out = *n.out;
     const int at = notice.line;
+    // Only the lines right after a list that ended early are its lost continuation.
+    if (notice.what != template_note::no_match && notice.what != template_note::outside_section)
+        n.cut_list_goes_on = false;
     switch (notice.what) {
     case template_note::outside_section: outside_section(n, notice); break;
     case template_note::not_a_keyword: not_a_keyword(n, notice); break;
@@ -217,6 +270,12 @@ void take_notice(void* context, const template_notice& notice)
     case template_note::pair_without_name:
         out.error(at, "@VALID: a value with no quoted name after it is dropped");
         break;
+    case template_note::name_without_value:
+        out.error(at,
+                  "@VALID: a name with no value before it is passed over and lost: every "
+                  "name needs its value before it (@VALID row,column,0,value,\"name\",...)");
+        break;
+    case template_note::list_ended: list_ended(n, notice); break;
     case template_note::list_cut:
         out.error(at, "@VALID: a list holds 150 pairs; the pairs from here on are dropped");
         break;

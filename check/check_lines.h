@@ -15,6 +15,9 @@ struct line_notes {
     int rejected_field = 0;  // a field line ignored since the last field was read
     int last_field = 0;      // the field of the last field line read, and its line
     int last_field_line = 0;
+    // A @VALID list that ended early on a line that meant to go on ('-' after its last name):
+    // the lines meant to continue it are read as lines of their own, told with the list.
+    bool cut_list_goes_on = false;
 };
 
 // A template_sink: `context` is a line_notes.

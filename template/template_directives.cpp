@@ -87,6 +87,13 @@ static void processlength(template_struct& tp, int tempmode)
     }
 }
 
+static bool only_blanks(const char* p)
+{
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+        p++;
+    return *p == '\0';
+}
+
 // Reads one value and name pair at or after ptr; returns where the next pair starts, or null
 // at the end of the list. A "-" right after the name's closing quote carries the list on to the
 // next line of the file, which the list consumes whole.
@@ -96,6 +103,13 @@ static const char* parse_valid(const char* ptr, int16_t* value, char* text, bool
     const char* start = ptr;
     ptr = parse_number(ptr, value);
     const bool valued = ptr > start && ptr[-1] >= '0' && ptr[-1] <= '9';
+    // The scan for a number skips every other character, a quoted name too: a name written
+    // without its value before it is passed over and lost.
+    const char* digits = ptr;
+    while (digits > start && digits[-1] >= '0' && digits[-1] <= '9')
+        digits--;
+    if (std::memchr(start, '"', static_cast<size_t>(digits - start)) != nullptr)
+        note(template_note::name_without_value);
     int written = 0;
     ptr = parse_string(ptr, text, value_size, named, &written);
     if (*named && written >= value_size)
@@ -107,6 +121,8 @@ static const char* parse_valid(const char* ptr, int16_t* value, char* text, bool
         return read_noted_line(template_file, temdata) ? temdata : nullptr;
     if (*ptr == ',')
         return ptr;
+    if (*named && !only_blanks(ptr))
+        note(template_note::list_ended, static_cast<int>(ptr - temdata));
     return nullptr;
 }
 

@@ -87,6 +87,8 @@ struct broken {
     std::string find;               // text of the sound template, found exactly once
     std::string replace;            // what it becomes
     std::vector<std::string> must;  // findings that must be printed: "LINE: severity: ...text"
+    std::string find2 = "";         // a second change, where one mistake takes two
+    std::string replace2 = "";
 };
 
 const std::vector<broken> broken_templates = {
@@ -146,6 +148,27 @@ const std::vector<broken> broken_templates = {
      "3,\"Noise\"",
      "3,\"Noise\",4",
      {"9: error: @VALID: a value with no quoted name after it is dropped"}},
+    {"ValueBeforeTheFirstNameLeftOut",
+     "@VALID 6,40,0,0,\"Saw\"",
+     "@VALID 6,40,0,\"Saw\"",
+     {"8: error: @VALID: a name with no value before it is passed over and lost"}},
+    {"NameLeftWithoutValueInTheList",
+     "2,\"Triangle\"",
+     "\"Triangle\"",
+     {"8: error: @VALID: a name with no value before it is passed over and lost"}},
+    {"QuoteInsideAName",
+     "1,\"Square\"",
+     "1,\"\\\"\"",
+     {"8: error: @VALID: a name cannot hold a double quote"}},
+    {"BlankBeforeTheListGoesOn",
+     "2,\"Triangle\"-",
+     "2,\"Triangle\" -",
+     {"8: error: @VALID: the list ends at ' -' after a name"}},
+    {"NameReadsAsAnotherValue",
+     "1,\"Square\"",
+     "1,\"2\"",
+     {"8: warning: the name \"2\" of the value 1 reads as a number: typed, or given to set, 2 "
+      "is the value 2 (\"Triangle\")"}},
     {"ListPast150Pairs",
      "3,\"Noise\"\n",
      long_list(),
@@ -188,6 +211,32 @@ const std::vector<broken> broken_templates = {
      "12,HX,1,2\n",
      "12,HX,1,2,0,0,3\n12,HX,1,2,0,0,6\n",
      {"21: error: byte 12 is also written by the entry at line 20"}},
+    {"RangeWiderThanItsBitField",
+     "2,5,20,D,1,2,0,0,3",
+     "2,5,20,D,3,2,0,0,127",
+     {"7: error: field 2's range value 127 is kept as 127, which the entry at line 20 (4 bits) "
+      "cannot hold: it reads back as 15"},
+     "12,HX,1,2\n",
+     "12,HX,1,2,0,0,15\n"},
+    {"SignedRangeOnSevenBits",
+     "2,5,20,D,1,2,0,0,3",
+     "2,5,20,D,3,2,0,65473,63",
+     {"7: error: field 2's range value -63 is kept as -63, which the entry at line 20 (7 bits) "
+      "cannot hold: it reads back as 65"},
+     "12,HX,1,2\n",
+     "12,HX,1,2,0,0,127\n"},
+    {"ListValueWiderThanItsBits",
+     "12,HX,1,2\n",
+     "12,HX,1,2,0,0,1\n",
+     {"8: error: field 2's list value 2 is kept as 2, which the entry at line 20 (1 bit) "
+      "cannot hold: it reads back as 0"},
+     "2,5,20,D,1,2,0,0,3",
+     "2,5,20,D,1,2"},
+    {"RangeOnAByteTakenAsSigned",
+     "2,5,20,D,1,2,0,0,3",
+     "2,5,20,D,3,2,0,0,200",
+     {"7: error: field 2's range value 200 is kept as 200, which the entry at line 20 (8 bits) "
+      "cannot hold: it reads back as -56"}},
     {"FieldWithNoEntry", "12,HX,1,2", "12,CO,1,0", {"7: warning: field 2 has no layout entry"}},
     {"EntryForMissingField",
      "12,HX,1,2",
@@ -318,6 +367,23 @@ const std::vector<broken> broken_templates = {
      "3,CS,1,0,1,2,0",
      "3,CS,1,0,1,3,0",
      {"28: error: the checksum range 1..3 holds the checksum's own byte 3"}},
+    {"RequestIsAProgramChange",
+     "@LENGTH 5\n0,CO,1,240\n1,CO,1,125\n2,HX,1,\"Voice number\",0,0\n3,CS,1,0,1,2,0\n4,CO,1,"
+     "247\n",
+     "@LENGTH 2\n0,CO,1,192\n1,HX,1,\"Voice number\",0,0\n",
+     {"25: warning: the request is no System Exclusive message: it sends a Program Change on "
+      "channel 1 (0xC0, the answer to \"Voice number\"), and then waits for the patch"}},
+    {"RequestIsAProgramChangeOnTheChannelAskedFor",
+     "@LENGTH 5\n0,CO,1,240\n1,CO,1,125\n2,HX,1,\"Voice number\",0,0\n3,CS,1,0,1,2,0\n4,CO,1,"
+     "247\n",
+     "@LENGTH 2\n0,HX,1,\"Channel\",1,191\n1,HX,1,\"Voice number\",0,0\n",
+     {"25: warning: the request is no System Exclusive message: for the answer 1 it sends a "
+      "Program Change on channel 1 (the answer to \"Channel\", the answer to \"Voice number\")"}},
+    {"ProgramChangeOfTheWrongLength",
+     "@LENGTH 5\n0,CO,1,240\n",
+     "@LENGTH 5\n0,CO,1,176\n",
+     {"24: error: the request is a Control Change (its first byte says so), which has 2 data "
+      "bytes, and it is 5 bytes long"}},
     {"UntitledPrompt",
      "2,HX,1,\"Voice number\",0,0",
      "2,HX,1",
@@ -376,6 +442,11 @@ TEST_P(BrokenTemplate, NamesTheLineAndTheSeverity)
     ASSERT_NE(at, std::string::npos) << b.find;
     ASSERT_EQ(text.find(b.find, at + 1), std::string::npos) << "found twice: " << b.find;
     text.replace(at, b.find.size(), b.replace);
+    if (!b.find2.empty()) {
+        const size_t at2 = text.find(b.find2);
+        ASSERT_NE(at2, std::string::npos) << b.find2;
+        text.replace(at2, b.find2.size(), b.replace2);
+    }
     dir.write("BAD.TEM", text);
 
     const program_result r = check({"BAD.TEM"});
@@ -418,6 +489,37 @@ TEST_F(CheckCommand, BitFieldsShareAByte)
     const program_result r = check({"BITS.TEM"});
     EXPECT_EQ(r.out, "1 template checked: 0 errors, 0 warnings\n");
     EXPECT_EQ(r.status, 0);
+}
+
+// A list that ends early on a line meant to go on: the lines after it, read as field lines of
+// their own, are its lost continuation and are told with it, once.
+TEST_F(CheckCommand, ListCutShortIsToldOnItsLineAlone)
+{
+    const struct {
+        const char* name;
+        const char* list;
+        const char* finding;
+    } cases[] = {
+        {"QUOTE.TEM", "@VALID 6,40,0,0,\"Saw\",1,\"\\\"\",2,\"Triangle\"-\n",
+         "8: error: @VALID: a name cannot hold a double quote"},
+        {"BLANK.TEM", "@VALID 6,40,0,0,\"Saw\",1,\"Square\" -\n",
+         "8: error: @VALID: the list ends at ' -' after a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = base_template;
+        const std::string list = "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n";
+        // Four lines that go on with the list, the last of them ending it.
+        text.replace(text.find(list), list.size() + std::string("3,\"Noise\"\n").size(),
+                     std::string(c.list) + "3,\"Noise\",4,\"Pulse\"-\n5,\"Sync\"-\n6,\"Ring\"-\n" +
+                         "7,\"Sample\"\n");
+        dir.write(c.name, text);
+        const program_result r = check({c.name});
+        const std::vector<std::string> out = lines_of(r.out);
+        ASSERT_EQ(out.size(), 2u) << r.out;
+        EXPECT_EQ(out[0].rfind(std::string(c.name) + ":" + c.finding, 0), 0u) << r.out;
+        EXPECT_EQ(out[1], "1 template checked: 1 error, 0 warnings");
+    }
 }
 
 class ShippedTemplate : public CheckCommand, public testing::WithParamInterface<std::string> {};
