@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "patch/entry_bytes.h"
 #include "ui/keys.h"
@@ -92,6 +93,34 @@ void composedumpreq(template_struct& tp)
     for (int d = 1; tp.dsa != nullptr && d <= tp.dcnt; ++d)
         if (dump_step step = step_for(dump_steps, kind_of(tp.dsa[d])))
             step(tp, d);
+}
+
+void compose_request_entry(const dump_req_struct& de, uint8_t* msg, int n)
+{
+    const entry_kind k = kind_of(de);
+    if (k == entry_kind::none)
+        return;
+    const int16_t value =
+        sysex::adjust_value(prompted_value(de), adjustment_code(de), adjustment_operand(de));
+    put_entry(msg, msg == nullptr ? 0 : std::max(n, 0), de.dof, de, k, value);
+}
+
+int ask_request_prompts(dump_req_struct* entries, int16_t count)
+{
+    if (entries == nullptr)
+        return 1;
+    // Every answer is taken before any byte is written, and an earlier answer comes back as
+    // it was when a later question is left, so Esc at any prompt leaves the request as it was.
+    std::vector<int16_t> before;
+    for (int d = 1; d <= count; ++d)
+        before.push_back(entries[d].dnum);
+    for (int d = 1; d <= count; ++d)
+        if (entries[d].dp != nullptr && !ask(entries[d])) {
+            for (int i = 1; i <= count; ++i)
+                entries[i].dnum = before[static_cast<size_t>(i - 1)];
+            return 0;
+        }
+    return 1;
 }
 
 int kE_prompt_dump_req(template_struct* tp)

@@ -28,3 +28,9 @@ void dumpchecksum(template_struct& tp, int fldnum);
 // Every entry of the request in list order, each by its kind; prompted entries write their
 // answers as they stand.
 void composedumpreq(template_struct& tp);
+
+// The same for a request the record does not hold (the bank request): one entry written into
+// the `n` bytes at `msg` by its kind, and the questions of entries 1..count put in turn
+// (1 when all were answered, 0 when one was left with Esc, nothing then changed).
+void compose_request_entry(const dump_req_struct& de, uint8_t* msg, int n);
+int ask_request_prompts(dump_req_struct* entries, int16_t count);

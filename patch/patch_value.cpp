@@ -13,8 +13,7 @@ size_t field_slots(int16_t fcnt) { return static_cast<size_t>(std::max<int>(fcnt
 
 // Values for every field of the layout: `values` itself when it holds them all, else a copy
 // grown to them.
-const field_value* enough_values(const patch_layout& layout,
-                                 const std::vector<field_value>& values,
+const field_value* enough_values(const patch_layout& layout, const std::vector<field_value>& values,
                                  std::vector<field_value>& grown)
 {
     if (values.size() >= field_slots(layout.fcnt))
@@ -26,10 +25,7 @@ const field_value* enough_values(const patch_layout& layout,
 
 }  // namespace
 
-patch_layout record_layout(const template_struct& tp)
-{
-    return layout_with(tp, tp.rsa, tp.rcnt);
-}
+patch_layout record_layout(const template_struct& tp) { return layout_with(tp, tp.rsa, tp.rcnt); }
 
 patch_layout layout_with(const template_struct& tp, const record_field_struct* entries,
                          int16_t count)

@@ -2,10 +2,12 @@
 // pass that needs it: lengths and list memory while sizing, everything that writes into the
 // arrays or the attribute set while loading.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "template/template.h"
 #include "template/template_alloc.h"
+#include "template/template_bank_loader.h"
 #include "template/template_loader.h"
 #include "template/template_notes_loader.h"
 
@@ -237,6 +239,13 @@ void processat(template_struct& tp, int tempmode)
     if (word.size() > 9) {
         note(template_note::keyword_too_long);
         return;
+    }
+    // The bank's directives, @LENGTH among them, belong to the bank inside its sections.
+    if (currentdot == bank_section || currentdot == bank_request_section) {
+        const std::string keyword(word);
+        if (tempmode != tempmode_loading ||
+            bank_directive(tp, currentdot, keyword.c_str(), temdata, noted_line()))
+            return;
     }
     for (const directive_entry& e : directives) {
         if (word != e.keyword)

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "patch/appendext.h"
 #include "platform/dos_files.h"
 #include "template/template.h"
 #include "template/template_alloc.h"
+#include "template/template_bank_loader.h"
 #include "template/template_folder.h"
 #include "template/template_loader.h"
 #include "template/template_notes_loader.h"
@@ -41,6 +43,8 @@ static const char dotmessages[] = ".MESSAGES\n";
 static const char dotfile[] = ".FILE\n";
 static const char dotrecord[] = ".RECORD\n";
 static const char dotdumpreq[] = ".DUMPREQ\n";
+static const char dotbank[] = ".BANK\n";
+static const char dotbankreq[] = ".BANKREQ\n";
 
 struct section_entry {
     const char* keyword;
@@ -50,6 +54,7 @@ static const section_entry sections[] = {
     {dotliterals, "   Processing Literals..."}, {dotfields, "   Processing Fields..."},
     {dotmessages, "   Processing Messages..."}, {dotfile, "   Processing File..."},
     {dotrecord, "   Processing Record..."},     {dotdumpreq, "   Processing Dump Request..."},
+    {dotbank, "   Processing Bank..."},         {dotbankreq, "   Processing Bank Request..."},
 };
 
 static void write_progress(const char* line)
@@ -109,15 +114,17 @@ static void closetemplate()
     start_reading(template_file, nullptr);
 }
 
-static void processdot(int tempmode)
+static void processdot(template_struct& tp, int tempmode)
 {
     currentdot = 0;
-    for (int i = 0; i < 6; i++) {
+    for (int i = 0; i < static_cast<int>(std::size(sections)); i++) {
         if (std::strcmp(temdata, sections[i].keyword) != 0)
             continue;
         currentdot = static_cast<int16_t>(i + 1);
         if (tempmode == tempmode_loading)
             write_progress(sections[i].progress);
+        if (tempmode == tempmode_loading && currentdot == bank_section)
+            open_bank_form(tp, noted_line());
         note(template_note::section, currentdot);
         return;
     }
@@ -321,6 +328,11 @@ static void processtemdata(template_struct& tp, int tempmode)
         else
             processdumpreq(tp);
         break;
+    case bank_section:
+    case bank_request_section:
+        if (!sizing)
+            bank_line(tp, currentdot, temdata, noted_line());
+        break;
     default: note(template_note::outside_section); break;
     }
 }
@@ -334,7 +346,7 @@ static void alloc_load_template(template_struct& tp, int tempmode)
         case '\0':
         case ' ':
         case ';': break;
-        case '.': processdot(tempmode); break;
+        case '.': processdot(tp, tempmode); break;
         case '@': processat(tp, tempmode); break;
         default: processtemdata(tp, tempmode); break;
         }
@@ -425,6 +437,7 @@ static int loadtemplate(template_struct& tp)
         return 0;
     }
     resolve_shared_lists(tp);
+    finish_bank(tp);
     // Both passes read the same lines, so the lengths agree with what was allocated unless
     // the file changed in between; the buffers must hold them either way.
     if (tp.patch_lng > tp.patch_capacity)

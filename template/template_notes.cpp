@@ -55,4 +55,6 @@ void note(template_note what, int index, int value)
     sink(sink_context, template_notice{line_number, what, index, value, temdata, continued});
 }
 
+int noted_line() { return telling ? line_number : 0; }
+
 }  // namespace template_module

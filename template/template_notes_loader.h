@@ -17,5 +17,7 @@ bool read_noted_line(template_reader& file, char line[temdata_size]);
 // Tells the sink about the line last read (temdata), when there is a sink and this is the
 // loading pass.
 void note(template_note what, int index = 0, int value = 0);
+// The file line of the line last read, from 1; 0 when lines are not counted (no sink).
+int noted_line();
 
 }  // namespace template_module

@@ -4,6 +4,7 @@
 
 #include "template/template.h"
 #include "template/template_alloc.h"
+#include "template/template_bank_loader.h"
 #include "template/template_loader.h"
 #include "template/template_record.h"
 
@@ -34,6 +35,7 @@ void release_template_storage(template_struct* tp)
     template_free(tp->dsa);
     template_free(tp->patch_ptr);
     template_free(tp->dump_req_ptr);
+    free_bank(*tp);
     forget_template_storage(tp);
 }
 
@@ -46,6 +48,7 @@ void forget_template_storage(template_struct* tp)
     tp->dsa = nullptr;
     tp->patch_ptr = nullptr;
     tp->dump_req_ptr = nullptr;
+    tp->bank = nullptr;
     tp->patch_capacity = 0;
 }
 

@@ -84,6 +84,8 @@ struct dump_req_struct {
     int16_t dd4;
 };
 
+struct bank_struct;  // the bank section, template/template_bank.h
+
 struct template_struct {
     char template_file_name[name_size];
     int8_t template_loaded;
@@ -113,4 +115,7 @@ struct template_struct {
     // Bytes allocated at patch_ptr. patch_lng may shrink after a receive; nothing may read or
     // write the image past this capacity.
     int16_t patch_capacity;
+    // How the instrument keeps many patches of this template; null when the template tells
+    // nothing of banks.
+    bank_struct* bank;
 };

@@ -1,0 +1,182 @@
+#include "bank/bank_slot.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bank/bank_layout.h"
+#include "template/template_bank.h"
+
+namespace bank {
+
+namespace {
+
+const bank_form* form_of(const template_struct& tp, const slot_place& slot)
+{
+    if (tp.bank == nullptr || slot.form < 0 ||
+        static_cast<size_t>(slot.form) >= tp.bank->forms.size())
+        return nullptr;
+    const bank_form& form = tp.bank->forms[static_cast<size_t>(slot.form)];
+    if (static_cast<size_t>(form.length) != slot.length || !slot_fits(form, slot.index))
+        return nullptr;
+    return &form;
+}
+
+int length_of(const std::vector<uint8_t>& bytes) { return static_cast<int>(bytes.size()); }
+
+const bank_entries no_entries{};
+
+const bank_entries& single_entries(const template_struct& tp)
+{
+    return tp.bank != nullptr ? tp.bank->single : no_entries;
+}
+
+// The single's slot number written and its checksums put right after it.
+void number_single(const template_struct& tp, std::vector<uint8_t>& single, int number)
+{
+    put_slot_number(single_entries(tp), single.data(), length_of(single), number);
+    put_checksums(tp.rsa, tp.rcnt, single.data(), length_of(single));
+}
+
+// The slot's bytes from the single's values (and, for a slot that is the single's bytes
+// moved, from its bytes too); the slot's own checksums follow from them.
+void fill_slot(const template_struct& tp, const bank_form& form, uint8_t* slot_bytes,
+               const std::vector<uint8_t>& single, const std::vector<field_value>& values)
+{
+    if (form.moved >= 0) {
+        const int from = form.moved;
+        const int n = std::clamp(length_of(single) - from, 0, static_cast<int>(form.stride));
+        if (n > 0)
+            std::memcpy(slot_bytes, single.data() + from, static_cast<size_t>(n));
+    }
+    encode_patch(slot_layout(tp, form), values, slot_bytes, form.stride);
+}
+
+}  // namespace
+
+std::vector<field_value> slot_values(const template_struct& tp, const uint8_t* file,
+                                     const slot_place& slot)
+{
+    std::vector<field_value> values = blank_values(record_layout(tp));
+    const uint8_t* msg = file + slot.message;
+    const bank_form* form = form_of(tp, slot);
+    if (form == nullptr) {
+        if (slot.form < 0)
+            decode_patch(record_layout(tp), msg, static_cast<int>(slot.length), values);
+        return values;
+    }
+    decode_patch(message_layout(tp, *form), msg, form->length, values);
+    decode_patch(slot_layout(tp, *form), msg + slot_offset(*form, slot.index), form->stride,
+                 values);
+    return values;
+}
+
+std::vector<uint8_t> extract_slot(const template_struct& tp, const uint8_t* file,
+                                  const slot_place& slot, int number)
+{
+    const int n = std::max<int>(tp.patch_lng, 0);
+    const uint8_t* msg = file + slot.message;
+    const bank_form* form = form_of(tp, slot);
+    if (form == nullptr) {
+        // A single is the slot as it stands in the file.
+        if (slot.form >= 0 || slot.length != static_cast<size_t>(n))
+            return {};
+        return std::vector<uint8_t>(msg, msg + n);
+    }
+    std::vector<uint8_t> single(static_cast<size_t>(n), 0);
+    const uint8_t* slot_bytes = msg + slot_offset(*form, slot.index);
+    if (form->moved >= 0) {
+        const int count = std::clamp(n - form->moved, 0, static_cast<int>(form->stride));
+        if (count > 0)
+            std::memcpy(single.data() + form->moved, slot_bytes, static_cast<size_t>(count));
+    }
+    put_slot_number(single_entries(tp), single.data(), n, number);
+    // What the single's own bytes hold (its header, its slot number), then what the slot and
+    // the bank message say, then the single packed from those values.
+    std::vector<field_value> values = blank_values(record_layout(tp));
+    decode_patch(record_layout(tp), single.data(), n, values);
+    decode_patch(slot_layout(tp, *form), slot_bytes, form->stride, values);
+    decode_patch(message_layout(tp, *form), msg, form->length, values);
+    encode_patch(record_layout(tp), values, single.data(), n);
+    return single;
+}
+
+bool merge_slot(const template_struct& tp, std::vector<uint8_t>& file, const slot_place& slot,
+                int number, const std::vector<uint8_t>& single)
+{
+    if (tp.patch_lng <= 0 || single.size() != static_cast<size_t>(tp.patch_lng) ||
+        slot.message + slot.length > file.size())
+        return false;
+    uint8_t* msg = file.data() + slot.message;
+    const bank_form* form = form_of(tp, slot);
+    if (form == nullptr) {
+        if (slot.form >= 0 || slot.length != single.size())
+            return false;
+        std::vector<uint8_t> numbered = single;
+        number_single(tp, numbered, number);
+        std::memcpy(msg, numbered.data(), numbered.size());
+        return true;
+    }
+    std::vector<field_value> values = blank_values(record_layout(tp));
+    decode_patch(record_layout(tp), single.data(), length_of(single), values);
+    fill_slot(tp, *form, msg + slot_offset(*form, slot.index), single, values);
+    // The bank's own bytes (its channel, its constants) stay as the file has them; its
+    // checksums cover the new slot.
+    put_checksums(form->message.data(), form->message.count(), msg, form->length);
+    return true;
+}
+
+std::vector<uint8_t> create_bank(const template_struct& tp, const std::vector<uint8_t>& single)
+{
+    if (tp.bank == nullptr || tp.bank->forms.empty() || tp.patch_lng <= 0 ||
+        single.size() != static_cast<size_t>(tp.patch_lng))
+        return {};
+    const bank_struct& bank = *tp.bank;
+    const bank_form& form = bank.forms[0];
+    std::vector<field_value> values = blank_values(record_layout(tp));
+    decode_patch(record_layout(tp), single.data(), length_of(single), values);
+    std::vector<uint8_t> out;
+    if (form.length <= 0) {
+        for (int k = 0; k < form.slots; ++k) {
+            std::vector<uint8_t> numbered = single;
+            number_single(tp, numbered, k);
+            out.insert(out.end(), numbered.begin(), numbered.end());
+            if (bank.store_length <= 0)
+                continue;
+            std::vector<uint8_t> store(static_cast<size_t>(bank.store_length), 0);
+            put_slot_number(bank.store, store.data(), length_of(store), k);
+            encode_patch(entries_layout(tp, bank.store), values, store.data(), length_of(store));
+            out.insert(out.end(), store.begin(), store.end());
+        }
+        return out;
+    }
+    out.assign(static_cast<size_t>(form.length), 0);
+    for (int k = 0; k < form.slots; ++k)
+        if (slot_fits(form, k))
+            fill_slot(tp, form, out.data() + slot_offset(form, k), single, values);
+    encode_patch(message_layout(tp, form), values, out.data(), form.length);
+    return out;
+}
+
+int bank_slots(const template_struct& tp)
+{
+    return tp.bank == nullptr || tp.bank->forms.empty() ? 0 : tp.bank->forms[0].slots;
+}
+
+int name_field(const template_struct& tp)
+{
+    for (int f = 1; tp.fsa != nullptr && f <= tp.fcnt; ++f)
+        if (tp.fsa[f].ft == 'A' && tp.fsa[f].fl > 0)
+            return f;
+    return 0;
+}
+
+std::string slot_name(const template_struct& tp, const std::vector<field_value>& values)
+{
+    const int f = name_field(tp);
+    if (f == 0 || static_cast<size_t>(f) >= values.size())
+        return {};
+    const field_value& v = values[static_cast<size_t>(f)];
+    return std::string(v.falp, strnlen(v.falp, sizeof v.falp));
+}
+
+}  // namespace bank
