@@ -46,9 +46,11 @@ bool is_single(const template_struct& tp, const uint8_t* msg, size_t n)
     int seen = 0;
     if (!constants_match(tp.rsa, tp.rcnt, msg, n, seen))
         return false;
-    if (tp.bank != nullptr &&
-        !constants_match(tp.bank->single.data(), tp.bank->single.count(), msg, n, seen))
-        return false;
+    if (tp.bank != nullptr && !tp.bank->forms.empty()) {
+        const bank_entries& single = tp.bank->forms[0].single;
+        if (!constants_match(single.data(), single.count(), msg, n, seen))
+            return false;
+    }
     return seen > 0;
 }
 

@@ -14,10 +14,10 @@ namespace bank {
 
 // Where one slot's patch stands in the file.
 struct slot_place {
-    size_t message;         // offset of the message that holds it
-    size_t length;          // of that message
-    int form;               // the bank form of that message; -1 when it is a single
-    int index;              // the slot within the bank message (0 for a single)
+    size_t message;  // offset of the message that holds it
+    size_t length;   // of that message
+    int form;        // the bank form of that message; -1 when it is a single
+    int index;       // the slot within the bank message (0 for a single)
 };
 
 struct bank_contents {

@@ -51,7 +51,8 @@ std::vector<uint8_t> compose_bank_request(const template_struct& tp, int slot)
             continue;
         }
         // first + slot, adjusted, as the layout's slot number entries write it.
-        const int16_t value = sysex::adjust_value(static_cast<int16_t>(e.dnum + slot), e.dd1, e.dd2);
+        const int16_t value =
+            sysex::adjust_value(static_cast<int16_t>(e.dnum + slot), e.dd1, e.dd2);
         put_number(msg.data(), n, e.dof, e.dl == 2 ? entry_kind::pair : entry_kind::byte, value);
     }
     return msg;

@@ -25,15 +25,18 @@ int length_of(const std::vector<uint8_t>& bytes) { return static_cast<int>(bytes
 
 const bank_entries no_entries{};
 
-const bank_entries& single_entries(const template_struct& tp)
+// The single entries of a slot's form; a single in a file is a slot of the first form.
+const bank_entries& single_entries(const template_struct& tp, const bank_form* form)
 {
-    return tp.bank != nullptr ? tp.bank->single : no_entries;
+    if (form != nullptr)
+        return form->single;
+    return tp.bank != nullptr && !tp.bank->forms.empty() ? tp.bank->forms[0].single : no_entries;
 }
 
 // The single's slot number written and its checksums put right after it.
 void number_single(const template_struct& tp, std::vector<uint8_t>& single, int number)
 {
-    put_slot_number(single_entries(tp), single.data(), length_of(single), number);
+    put_slot_number(single_entries(tp, nullptr), single.data(), length_of(single), number);
     put_checksums(tp.rsa, tp.rcnt, single.data(), length_of(single));
 }
 
@@ -89,7 +92,7 @@ std::vector<uint8_t> extract_slot(const template_struct& tp, const uint8_t* file
         if (count > 0)
             std::memcpy(single.data() + form->moved, slot_bytes, static_cast<size_t>(count));
     }
-    put_slot_number(single_entries(tp), single.data(), n, number);
+    put_slot_number(single_entries(tp, form), single.data(), n, number);
     // What the single's own bytes hold (its header, its slot number), then what the slot and
     // the bank message say, then the single packed from those values.
     std::vector<field_value> values = blank_values(record_layout(tp));
@@ -140,11 +143,11 @@ std::vector<uint8_t> create_bank(const template_struct& tp, const std::vector<ui
             std::vector<uint8_t> numbered = single;
             number_single(tp, numbered, k);
             out.insert(out.end(), numbered.begin(), numbered.end());
-            if (bank.store_length <= 0)
+            if (form.store_length <= 0)
                 continue;
-            std::vector<uint8_t> store(static_cast<size_t>(bank.store_length), 0);
-            put_slot_number(bank.store, store.data(), length_of(store), k);
-            encode_patch(entries_layout(tp, bank.store), values, store.data(), length_of(store));
+            std::vector<uint8_t> store(static_cast<size_t>(form.store_length), 0);
+            put_slot_number(form.store, store.data(), length_of(store), k);
+            encode_patch(entries_layout(tp, form.store), values, store.data(), length_of(store));
             out.insert(out.end(), store.begin(), store.end());
         }
         return out;

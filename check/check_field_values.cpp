@@ -101,7 +101,7 @@ std::vector<given> values_given(const template_struct& t, const item_lines& line
     std::vector<given> values;
     if (has_range(f)) {
         const int line = item_lines::of(lines.range, x) != 0 ? item_lines::of(lines.range, x)
-                                                               : item_lines::of(lines.field, x);
+                                                             : item_lines::of(lines.field, x);
         values.push_back({f.fmn, line, "range"});
         values.push_back({f.fmx, line, "range"});
     }
@@ -139,11 +139,11 @@ void check_field_bits(const template_struct& t, const item_lines& lines, finding
             if (k.read == k.written)
                 continue;
             const int bits = bits_held(t, entries);
-            out.error(g.line, say("field %d's %s value %d is kept as %d, which %s (%d %s) "
-                                  "cannot hold: it reads back as %d",
-                                  x, g.what, g.value, k.written,
-                                  entry_lines_text(entries, lines).c_str(), bits,
-                                  bits == 1 ? "bit" : "bits", k.read));
+            out.error(g.line,
+                      say("field %d's %s value %d is kept as %d, which %s (%d %s) "
+                          "cannot hold: it reads back as %d",
+                          x, g.what, g.value, k.written, entry_lines_text(entries, lines).c_str(),
+                          bits, bits == 1 ? "bit" : "bits", k.read));
             break;  // one value tells it; the others of the field are cut the same way
         }
     }
@@ -165,10 +165,10 @@ void check_numeric_names(const template_struct& t, const item_lines& lines, find
                 continue;
             for (int j = 0; j < list.vn; j++)
                 if (list.vv[j] == number) {
-                    out.warning(line, say("the name \"%s\" of the value %d reads as a number: "
-                                          "typed, or given to set, %s is the value %d (\"%s\")",
-                                          list.vt[i], list.vv[i], list.vt[i], list.vv[j],
-                                          list.vt[j]));
+                    out.warning(line,
+                                say("the name \"%s\" of the value %d reads as a number: "
+                                    "typed, or given to set, %s is the value %d (\"%s\")",
+                                    list.vt[i], list.vv[i], list.vt[i], list.vv[j], list.vt[j]));
                     break;
                 }
         }

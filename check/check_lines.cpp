@@ -94,8 +94,8 @@ bool ends_continued(const char* text)
 {
     std::string s = text;
     auto trim = [&s] {
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' ||
-                              s.back() == '\t'))
+        while (!s.empty() &&
+               (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
             s.pop_back();
     };
     trim();

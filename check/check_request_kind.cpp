@@ -16,8 +16,9 @@ struct channel_message {
 
 // By the status byte's high nibble, 0x8 to 0xE.
 const channel_message messages[] = {
-    {"a Note Off", 2},      {"a Note On", 2},        {"a Poly Pressure", 2}, {"a Control Change", 2},
-    {"a Program Change", 1}, {"a Channel Pressure", 1}, {"a Pitch Bend", 2},
+    {"a Note Off", 2},       {"a Note On", 2},        {"a Poly Pressure", 2},
+    {"a Control Change", 2}, {"a Program Change", 1}, {"a Channel Pressure", 1},
+    {"a Pitch Bend", 2},
 };
 
 // The byte entry `w` writes, for a prompted entry with the answer 1 (the first channel or
@@ -64,8 +65,8 @@ bool told_channel_message(const template_struct& t, const item_lines& lines,
     if (n - 1 != m.data_bytes) {
         out.error(request_line, say("the request is %s (its first byte %s), which has %d data "
                                     "%s, and it is %d bytes long",
-                                    m.name, asked ? "is asked for" : "says so",
-                                    m.data_bytes, m.data_bytes == 1 ? "byte" : "bytes", n));
+                                    m.name, asked ? "is asked for" : "says so", m.data_bytes,
+                                    m.data_bytes == 1 ? "byte" : "bytes", n));
         return true;
     }
     if (asked)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "patch/entry_bytes.h"
@@ -114,12 +115,25 @@ int ask_request_prompts(dump_req_struct* entries, int16_t count)
     std::vector<int16_t> before;
     for (int d = 1; d <= count; ++d)
         before.push_back(entries[d].dnum);
-    for (int d = 1; d <= count; ++d)
-        if (entries[d].dp != nullptr && !ask(entries[d])) {
+    for (int d = 1; d <= count; ++d) {
+        if (entries[d].dp == nullptr)
+            continue;
+        // A question the request puts twice (the channel of a program change and of the
+        // System Exclusive message after it) is asked once; the later entry takes the answer.
+        const dump_req_struct* earlier = nullptr;
+        for (int e = 1; e < d && earlier == nullptr; ++e)
+            if (entries[e].dp != nullptr && std::strcmp(entries[e].dp, entries[d].dp) == 0)
+                earlier = &entries[e];
+        if (earlier != nullptr) {
+            entries[d].dnum = earlier->dnum;
+            continue;
+        }
+        if (!ask(entries[d])) {
             for (int i = 1; i <= count; ++i)
                 entries[i].dnum = before[static_cast<size_t>(i - 1)];
             return 0;
         }
+    }
     return 1;
 }
 

@@ -31,6 +31,7 @@ void composedumpreq(template_struct& tp);
 
 // The same for a request the record does not hold (the bank request): one entry written into
 // the `n` bytes at `msg` by its kind, and the questions of entries 1..count put in turn
-// (1 when all were answered, 0 when one was left with Esc, nothing then changed).
+// (1 when all were answered, 0 when one was left with Esc, nothing then changed). A question
+// whose text an earlier entry's has already put is not asked again: it takes that answer.
 void compose_request_entry(const dump_req_struct& de, uint8_t* msg, int n);
 int ask_request_prompts(dump_req_struct* entries, int16_t count);

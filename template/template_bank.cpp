@@ -64,8 +64,8 @@ bank_entries& part_entries(template_struct& tp)
 {
     switch (part) {
     case bank_part::slot: return current_form(tp).slot;
-    case bank_part::single: return bank_of(tp).single;
-    case bank_part::store: return bank_of(tp).store;
+    case bank_part::single: return current_form(tp).single;
+    case bank_part::store: return current_form(tp).store;
     case bank_part::message: break;
     }
     return current_form(tp).message;
@@ -190,11 +190,11 @@ bool bank_directive(template_struct& tp, int section, const char* keyword, const
         form.moved = moved ? shift : -1;
         part = bank_part::slot;
     } else if (word == "@SINGLE") {
-        bank_of(tp);
+        current_form(tp).single_line = line;
         part = bank_part::single;
     } else if (word == "@STORE") {
-        bank_of(tp).store_length = n[0];
-        bank_of(tp).store_line = line;
+        current_form(tp).store_length = n[0];
+        current_form(tp).store_line = line;
         part = bank_part::store;
     } else {
         return false;

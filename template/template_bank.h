@@ -10,8 +10,9 @@
 //   @EACH              the slot's entries follow: offsets from the slot's first byte
 //   @EACH =RECORD,k    the slot is the single's bytes from offset k on: the single's own
 //                      layout moved by k (entries may follow)
-//   @SINGLE            entries of a single that is (or is made from) a slot: "SN" writes the
-//                      slot number, a constant must match when a single is read as a slot
+//   @SINGLE            entries of a single that is (or is made from) a slot of this form: "SN"
+//                      writes the slot number; the first form's constants must match when a
+//                      single is read as a slot
 //   @STORE n           the n-byte message that follows each single of a run: its entries
 //   .BANKREQ           the bank request, in the form of the dump request; an "SN" entry
 //                      makes it a request for one slot, sent once for every slot
@@ -43,17 +44,20 @@ struct bank_form {
     int16_t moved = -1;  // the single's layout moved by this many bytes; -1 for none
     bank_entries message;
     bank_entries slot;
+    // The single that is, or is made from, a slot of this form; and the store message after
+    // each single of a run.
+    bank_entries single;
+    bank_entries store;
+    int16_t store_length = 0;
     int line = 0;        // the .BANK line
     int slots_line = 0;  // the @SLOTS line
     int each_line = 0;   // the @EACH line
+    int single_line = 0;
+    int store_line = 0;
 };
 
 struct bank_struct {
     std::vector<bank_form> forms;
-    bank_entries single;
-    bank_entries store;
-    int16_t store_length = 0;
-    int store_line = 0;
     // The bank request; position 0 holds none. An entry's prompt is its text in `prompts`.
     std::vector<dump_req_struct> request{dump_req_struct{}};
     std::vector<int> request_lines{0};

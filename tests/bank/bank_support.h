@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/shipped_templates.h"
-#include "tests/support/temp_dir.h"
 #include "template/template_record.h"
 #include "template/template_struct.h"
+#include "tests/support/shipped_templates.h"
+#include "tests/support/temp_dir.h"
 
 namespace kelvo_test {
 
