@@ -89,6 +89,7 @@ void check_one(const char* name, tally& count)
     check::check_dump_request(t, lines, found);
     check::check_field_bits(t, lines, found);
     check::check_numeric_names(t, lines, found);
+    check::check_bank(t, lines, found);
     template_module::free_template(t);
     for (const check::finding& f : found.sorted()) {
         const bool error = f.level == check::severity::error;

@@ -57,5 +57,7 @@ void check_dump_request(const template_struct& t, const item_lines& lines, findi
 // that read as another value's number.
 void check_field_bits(const template_struct& t, const item_lines& lines, findings& out);
 void check_numeric_names(const template_struct& t, const item_lines& lines, findings& out);
+// The bank section and the bank request.
+void check_bank(const template_struct& t, const item_lines& lines, findings& out);
 
 }  // namespace check

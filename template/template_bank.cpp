@@ -6,6 +6,7 @@
 
 #include "template/template_bank.h"
 #include "template/template_bank_loader.h"
+#include "template/template_notes_loader.h"
 #include "template/template_scan.h"
 
 namespace template_module {
@@ -156,6 +157,8 @@ void bank_line(template_struct& tp, int section, const char* text, int line)
     record_field_struct e{};
     if (scan_entry(text, e))
         add(part_entries(tp), e, line);
+    else
+        note(template_note::no_match);
 }
 
 bool bank_directive(template_struct& tp, int section, const char* keyword, const char* text,

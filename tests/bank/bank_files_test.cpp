@@ -103,8 +103,7 @@ TEST_P(BankFiles, SlotsNamesAndPuttingBack)
         if (k == 0 && b.first_name != nullptr) {
             EXPECT_EQ(name, b.first_name);
         }
-        ASSERT_TRUE(
-            bank::merge_slot(tem.t, merged, c.slots[k], static_cast<int>(k), single));
+        ASSERT_TRUE(bank::merge_slot(tem.t, merged, c.slots[k], static_cast<int>(k), single));
     }
     EXPECT_EQ(merged, file) << "extract then merge of every slot changes nothing";
 }
@@ -181,8 +180,7 @@ TEST(BankCreate, ADw8000BankIsProgramsWithTheirWriteRequests)
     for (int k = 0; k < 64; ++k) {
         const uint8_t* at = created.data() + 64 * k;
         EXPECT_TRUE(std::equal(program.begin(), program.end(), at)) << k;
-        const uint8_t write[] = {0xF0, 0x42, program[2], 0x03, 0x11, static_cast<uint8_t>(k),
-                                 0xF7};
+        const uint8_t write[] = {0xF0, 0x42, program[2], 0x03, 0x11, static_cast<uint8_t>(k), 0xF7};
         EXPECT_TRUE(std::equal(std::begin(write), std::end(write), at + 57)) << k;
     }
     const bank::bank_contents c = bank::read_bank(tem.t, created.data(), created.size());
