@@ -47,7 +47,8 @@ void save_patch()
         save_patch_as();
 }
 
-// The prompt offers whatever was last typed into any name prompt.
+// The prompt offers whatever was last typed into any name prompt. The new name is the one F10
+// writes from now on, whether or not this save goes ahead, so the headline shows it at once.
 void save_patch_as()
 {
     if (ask_name("Save patch as") != key::enter)
@@ -56,6 +57,7 @@ void save_patch_as()
     if (complete_name(the_template.default_extension, completed) == 0)
         return;
     copy_name(the_template.patch_file_name, completed);
+    kE_display_headline(&the_template);
     if (check_file(the_template.patch_file_name) == 1)
         kP_save_patch(&the_template);
 }

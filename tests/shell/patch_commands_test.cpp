@@ -97,6 +97,47 @@ TEST_F(PatchCommandsTest, OpenShowsTheFileAndItsName)
     EXPECT_EQ(open.patch_loaded, 1);
 }
 
+// After a save under a new name the headline names the file that F10 then replaces, also when
+// the overwrite question was answered Cancel and nothing was written.
+TEST_F(PatchCommandsTest, SaveAsShowsTheNameThatF10WritesNext)
+{
+    struct Case {
+        const char* what;
+        const char* typed;
+        Step answer;  // to the overwrite question, if it comes
+        const char* file;
+    };
+    const Case cases[] = {
+        {"new file", "other", {}, "OTHER.SYN"},
+        {"Cancel", "kept", keys({'C'}), "KEPT.SYN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("EXAMPLE.SYN", example_patch("Brass", 3, 100));
+        write_file("KEPT.SYN", example_patch("Kept", 1, 10));
+        std::remove(dir.file("OTHER.SYN").c_str());
+        std::vector<Step> steps{load_example(), keys({key::enter}), open("example"),
+                                keys({key::shift_f10}) + text(c.typed) + keys({key::enter})};
+        if (!c.answer.empty())
+            steps.push_back(c.answer);
+        steps.push_back(text("Flute") + keys({key::enter, key::f10}));
+        steps.push_back(keys({key::f3, 'D', key::enter}));
+        run(steps);
+
+        const Shot& saved = shot(steps.size() - 3);  // once the save as has ended
+        const std::string label = std::string("File: ") + c.file;
+        EXPECT_EQ(saved.lines[0].substr(59, label.size()), label);
+        EXPECT_EQ(saved.lines[0].find_first_not_of(' ', 59 + label.size()), std::string::npos)
+            << saved.lines[0];
+        EXPECT_EQ(saved.patch_file_name, c.file);
+        // F10 wrote the changed patch there, and the file that was open is as it was.
+        std::vector<unsigned char> written = read_file(c.file);
+        ASSERT_EQ(written.size(), 20u);
+        EXPECT_EQ(std::string(written.begin() + 2, written.begin() + 12), "Flute     ");
+        EXPECT_EQ(read_file("EXAMPLE.SYN"), example_patch("Brass", 3, 100));
+    }
+}
+
 TEST_F(PatchCommandsTest, OpenWithChangesAsksFirstAndCancelKeepsThem)
 {
     write_file("EXAMPLE.SYN", example_patch("Brass", 1, 64));
