@@ -33,13 +33,16 @@ struct Panel {
     const char* name;  // the value's name on the panel, or the text of a text field
 };
 
-// One row of the DX21's operator grid: OP1 to OP4 from left to right. The dump holds 13 bytes
-// an operator from offset 6, OP4 first and OP1 last.
+// The block of the dump that holds each operator, OP1 to OP4: the dump holds 13 bytes an
+// operator from offset 6 in the order OP4, OP2, OP3, OP1.
+constexpr int dx21_block[] = {3, 1, 2, 0};
+
+// One row of the DX21's operator grid: OP1 to OP4 from left to right.
 void operator_row(std::vector<Panel>& out, const char* label, int k, std::vector<int> shown,
                   int bias = 0, const char* name = nullptr)
 {
     for (int op = 1; op <= 4; ++op)
-        out.push_back({nullptr, label, op - 1, 6 + 13 * (4 - op) + k, bias,
+        out.push_back({nullptr, label, op - 1, 6 + 13 * dx21_block[op - 1] + k, bias,
                        shown[static_cast<size_t>(op - 1)], name});
 }
 
@@ -57,7 +60,7 @@ std::vector<Panel> dx21_filterbass()
     operator_row(p, "EG bias sens.", 7, {0, 0, 0, 0});
     operator_row(p, "AM enable", 8, {0, 0, 0, 0}, 0, "Off");
     operator_row(p, "Velocity sens.", 9, {0, 0, 0, 0});
-    operator_row(p, "Output level", 10, {99, 75, 65, 82});
+    operator_row(p, "Output level", 10, {99, 65, 75, 82});
     operator_row(p, "Frequency", 11, {4, 4, 4, 4});
     operator_row(p, "Detune", 12, {0, 0, 0, 0}, 3);  // stored 0-6, 3 the centre
     const Panel common[] = {
@@ -499,12 +502,11 @@ void put_checksum(std::vector<uint8_t>& m, const Checksum& s)
     m[static_cast<size_t>(s.at)] = static_cast<uint8_t>(-sum & 0x7F);
 }
 
-class PanelValues : public KitSession, public ::testing::WithParamInterface<Instrument> {
+// A shipped template loaded from a working folder of its own, and its fields found by label.
+class PanelScreen : public KitSession {
 protected:
-    void SetUp() override
+    void load(const char* name)
     {
-        KitSession::SetUp();
-        const char* name = GetParam().name;
         std::filesystem::copy_file(kelvo_test::shipped_template(name), dir.file(name));
         std::strcpy(t.template_file_name, name);
         std::strcpy(t.patch_file_name, "*NONE");
@@ -521,10 +523,14 @@ protected:
     {
         std::vector<uint8_t> bytes =
             file_bytes(std::filesystem::path(KELVO_FIXTURES_DIR) / fixture);
+        open_bytes(bytes);
+        return bytes;
+    }
+    void open_bytes(const std::vector<uint8_t>& bytes)
+    {
         dir.write("DUMP.SYX", bytes);
         std::strcpy(t.patch_file_name, "dump");
         EXPECT_EQ(kP_open_patch(&t), 1);
-        return bytes;
     }
     std::vector<uint8_t> save()
     {
@@ -596,6 +602,15 @@ protected:
     kelvo_test::TempDir dir{"kelvo-panel"};
     kelvo_test::WorkIn in_dir{dir.path()};
     template_struct t{};
+};
+
+class PanelValues : public PanelScreen, public ::testing::WithParamInterface<Instrument> {
+protected:
+    void SetUp() override
+    {
+        PanelScreen::SetUp();
+        load(GetParam().name);
+    }
 };
 
 // Every field shows what the panel shows for the real dump, and the table names every field
@@ -673,6 +688,32 @@ TEST_P(PanelValues, EveryEditLandsOnItsParameter)
     }
     put_checksum(expected, GetParam().sum);
     EXPECT_EQ(save(), expected);
+}
+
+// A DX100 voice keeps OP2's attack rate (here 22, the other operators' 31) at offset 19, the
+// second block's first byte: the screen shows it in OP2's column, and an edit in that column
+// goes back to that byte.
+using Dx21Operators = PanelScreen;
+
+TEST_F(Dx21Operators, TheSecondBlockIsOperatorTwo)
+{
+    load("DX21.TEM");
+    std::vector<uint8_t> voice =
+        file_bytes(std::filesystem::path(KELVO_FIXTURES_DIR) / "yamaha_tx81z_filterbass_vced.syx");
+    ASSERT_EQ(voice.size(), 101u);
+    voice[19] = 22;
+    put_checksum(voice, {99, 6, 98});
+    open_bytes(voice);
+    const int shown[] = {31, 22, 31, 31};
+    for (int op = 1; op <= 4; ++op) {
+        screen_field_struct* f = field_of({nullptr, "Attack rate", op - 1, 0, 0, 0, nullptr});
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->fnum, shown[op - 1]) << "OP" << op;
+    }
+    field_of({nullptr, "Attack rate", 1, 0, 0, 0, nullptr})->fnum = 7;
+    voice[19] = 7;
+    put_checksum(voice, {99, 6, 98});
+    EXPECT_EQ(save(), voice);
 }
 
 INSTANTIATE_TEST_SUITE_P(Instruments, PanelValues, ::testing::ValuesIn(instruments),
