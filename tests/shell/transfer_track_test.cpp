@@ -203,7 +203,7 @@ protected:
     void SetUp() override
     {
         TransferTrackTest::SetUp();
-        for (const char* name : {"DX7.TEM", "K1.TEM"})
+        for (const char* name : {"DX7.TEM", "K1.TEM", "K4.TEM", "K4F.TEM"})
             std::filesystem::copy_file(kelvo_test::shipped_template(name), dir.file(name));
     }
 };
@@ -278,6 +278,44 @@ TEST_F(ShippedTransferTest, TheFirstVoiceSentComesBackWithTheNextReceive)
     EXPECT_TRUE(shot(6).shows("FIRST SENT"));
     EXPECT_FALSE(shot(6).shows("OPENED NOW"));
     EXPECT_FALSE(shot(6).shows("VOICE 001"));  // the instrument's own voice for channel 1
+}
+
+// The Kawai screens say how a received patch gets edited, and the editor does as they say: the
+// patch on the screen after Alt-F9 takes no edit, and once saved with Shift-F10 and opened with
+// F9 it does.
+TEST_F(ShippedTransferTest, TheKawaiScreensSayHowAReceivedPatchIsEdited)
+{
+    struct Case {
+        const char* name;
+        int row;
+        int col;
+    };
+    // The template counts rows and columns from 1, the screen from 0.
+    const Case cases[] = {{"k1", 16, 2}, {"k4", 19, 1}, {"k4f", 19, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run({load(c.name), keys({key::enter}), quit()});
+        const Shot& screen = shot(1);
+        EXPECT_EQ(screen.lines[c.row].substr(c.col),
+                  "Alt-F9 receives a patch; Alt-F10 sends the patch on the screen." +
+                      std::string(80 - c.col - 63, ' '));
+        EXPECT_EQ(screen.lines[c.row + 1].substr(c.col),
+                  "A received patch is edited once it is saved (Shift-F10) and opened (F9)." +
+                      std::string(80 - c.col - 72, ' '));
+    }
+
+    plug_instrument();
+    run({load("k1"), keys({key::enter}), keys({key::alt_f9}), text("1") + keys({key::enter}),
+         keys({key::enter}), keys({key::enter}), keys({'Z'}),
+         keys({key::shift_f10}) + text("got") + keys({key::enter}), open("got"),
+         text("Fresh") + keys({key::enter}), keys({key::f3, 'D', key::enter})});
+    const Shot& received = shot(5);
+    EXPECT_EQ(received.patch_loaded, 0);
+    EXPECT_EQ(shot(6).bells, received.bells + 1);  // no edit
+    EXPECT_TRUE(file_exists("GOT.SYX"));
+    EXPECT_EQ(shot(8).patch_loaded, 1);
+    EXPECT_EQ(shot(9).patch_changed, 1);
+    EXPECT_TRUE(shot(9).shows("Fresh"));
 }
 
 TEST_F(TransferTrackTest, TrackCommandsGiveTheScreenBack)
