@@ -1,5 +1,6 @@
 // A save writes a temporary file beside the target and renames it over the target, because a
-// rename within one directory replaces the old file all at once or not at all.
+// rename within one directory replaces the old file all at once or not at all; where a rename
+// would take the file from the user, the save is written in place (save_way.h).
 #include "platform/dos_save.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/save_internal.h"
+#include "platform/save_way.h"
 
 namespace {
 
@@ -19,15 +21,31 @@ bool unnamed_allowed = true;
 // Fresh names tried before the folder is taken to be unable to give one.
 constexpr int name_tries = 100;
 
-// The mode the new file gets: the old file's, or what a plain create would give.
-mode_t target_mode(const std::string& path)
+// What a plain create would give a new file.
+mode_t created_mode()
 {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0)
-        return st.st_mode & 07777;
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
+}
+
+// The new file takes the old one's owner and group, then its mode: a change of owner clears
+// the set-user and set-group bits, which the mode then puts back. False when the owner or the
+// group cannot be given to it.
+bool take_over(int fd, const struct stat* old)
+{
+    if (old == nullptr) {
+        fchmod(fd, created_mode());
+        return true;
+    }
+    struct stat now {};
+    if (fstat(fd, &now) != 0)
+        return false;
+    if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+        fchown(fd, old->st_uid, old->st_gid) != 0)
+        return false;
+    fchmod(fd, old->st_mode & 07777);
+    return true;
 }
 
 void sync_directory(const std::string& dir)
@@ -62,7 +80,7 @@ int open_unnamed(const std::string& dir)
 int open_named(const std::string& dir, std::string& temp)
 {
     for (int i = 0; i < name_tries; i++) {
-        temp = dir + "/" + new_temp_name();
+        temp = dir + "/" + next_temp_name();
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -100,7 +118,7 @@ bool name_unnamed(dos_save_file& file)
         return false;
     const std::string dir = directory_of(file.target);
     for (int i = 0; i < name_tries; i++) {
-        std::string temp = dir + "/" + new_temp_name();
+        std::string temp = dir + "/" + next_temp_name();
         if (link_unnamed(fd, temp)) {
             file.temp = temp;
             return rename_over(file);
@@ -124,8 +142,11 @@ bool dos_save_open(dos_save_file& file, const char* name)
     // Only a regular file is replaced: the rename would put a patch in the place of a
     // directory, a device such as /dev/null or a pipe.
     struct stat st {};
-    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
         return false;
+    if (exists && choose_save_way(facts_of(target, st)) == save_way::in_place)
+        return open_in_place(file, target, st);
     const std::string dir = directory_of(target);
     remove_stale_temps(dir);
     std::string temp;
@@ -139,7 +160,14 @@ bool dos_save_open(dos_save_file& file, const char* name)
     // another, that the file is a live save's (save_leftovers.cpp). Where the file system has
     // no locks the save goes on, and only the age of a leftover tells.
     flock(fd, LOCK_EX | LOCK_NB);
-    fchmod(fd, target_mode(target));
+    if (!take_over(fd, exists ? &st : nullptr)) {
+        // The new file could not be given the old one's owner or group after all (a file
+        // system that refuses it): the old file is written in place and keeps its own.
+        close(fd);
+        if (!unnamed)
+            unlink(temp.c_str());
+        return open_in_place(file, target, st);
+    }
     file.stream = fdopen(fd, "wb");
     if (file.stream == nullptr) {
         close(fd);
@@ -157,6 +185,8 @@ bool dos_save_commit(dos_save_file& file)
 {
     if (file.stream == nullptr)
         return false;
+    if (file.in_place >= 0)
+        return commit_in_place(file);
     bool ok = fflush(file.stream) == 0 && ferror(file.stream) == 0;
     ok = ok && fsync(fileno(file.stream)) == 0;
     ok = ok && (file.unnamed ? name_unnamed(file) : rename_over(file));
@@ -176,6 +206,10 @@ bool dos_save_commit(dos_save_file& file)
 
 void dos_save_abort(dos_save_file& file)
 {
+    if (file.in_place >= 0) {
+        abort_in_place(file);
+        return;
+    }
     if (file.stream != nullptr) {
         fclose(file.stream);
         file.stream = nullptr;

@@ -4,6 +4,10 @@
 // Where the file system allows, the fresh file has no name at all until it is complete, so a
 // save that is killed leaves nothing behind; where it does not, the fresh file is a hidden
 // `.kelvo-save-XXXXXX`, and the next save in that folder removes those that were left.
+// The new file gets the old one's owner, group and mode. A file that a rename would take from
+// the user is written in place instead, once the new bytes are all in memory: one the folder
+// does not let the user replace, one with other hard links (a rename would leave them holding
+// the old bytes) and one whose owner or group the new file could not be given (save_way.h).
 #pragma once
 
 #include <cstdio>
@@ -14,6 +18,12 @@ struct dos_save_file {
     std::string target;      // host path of the file being replaced or created
     std::string temp;        // host path of the temporary file while it has a name
     bool unnamed = false;    // the temporary file has no name yet (O_TMPFILE)
+    // Writing in place: the target itself, open for writing, and the new bytes gathered in
+    // memory until the commit (the stream writes into `bytes`, so the record stays where it
+    // is while it is open).
+    int in_place = -1;
+    char* bytes = nullptr;
+    size_t size = 0;
 };
 
 // Creates the temporary file for the DOS name `name` (resolved as dos_fopen does, then through
@@ -23,7 +33,9 @@ struct dos_save_file {
 bool dos_save_open(dos_save_file& file, const char* name);
 
 // Flushes the temporary file to the disk, names it and renames it over the target. False
-// when any step fails; the temporary file is then removed and the target is untouched.
+// when any step fails; the temporary file is then removed and the target is untouched. In
+// place, the target's room for the new bytes is taken before any old byte is overwritten, so
+// a full disk leaves it as it was; only a failing disk can leave it half written.
 bool dos_save_commit(dos_save_file& file);
 
 // Gives up: closes and removes the temporary file. Safe on a file that is not open.

@@ -21,3 +21,18 @@ bool is_temp_name(const char* name);
 // Removes the temporary files in `dir` that earlier saves left when they were killed, and
 // only those: see save_leftovers.cpp for how a live save's file is told from a dead one's.
 void remove_stale_temps(const std::string& dir);
+
+// Tests choose the names a save tries: `next` gives each one in turn (nullptr: the program's
+// own, new_temp_name), so that a test can put a file in the way of the first.
+void use_temp_names(std::string (*next)());
+std::string next_temp_name();
+
+struct dos_save_file;
+struct stat;
+
+// Writing in place (save_in_place.cpp): opens the target `path` for writing, which must still
+// be the regular file `seen`, and gathers the new bytes in memory; puts them over the old ones;
+// gives up, leaving the target untouched.
+bool open_in_place(dos_save_file& file, const std::string& path, const struct stat& seen);
+bool commit_in_place(dos_save_file& file);
+void abort_in_place(dos_save_file& file);

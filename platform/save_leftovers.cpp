@@ -73,6 +73,14 @@ std::string new_temp_name()
     return name;
 }
 
+namespace {
+std::string (*temp_names)() = nullptr;
+}  // namespace
+
+void use_temp_names(std::string (*next)()) { temp_names = next; }
+
+std::string next_temp_name() { return temp_names != nullptr ? temp_names() : new_temp_name(); }
+
 bool is_temp_name(const char* name)
 {
     if (std::strncmp(name, prefix, sizeof prefix - 1) != 0)
