@@ -9,8 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dos_save.h"
+#include "platform/save_internal.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -79,6 +81,65 @@ TEST(DosSaveLeftovers, OnlyItsOwnStaleTemporaryFilesGo)
     EXPECT_EQ(dir.read("KEEP.SYN").size(), 4u);
     EXPECT_TRUE(fs::exists(dir.file("PATCH.SYN")));
     close(lock_holder);
+}
+
+// The names a save tries in the test below: first the one another user's leftover holds, then
+// a free one.
+const char* const tried[] = {".kelvo-save-Theirs", ".kelvo-save-Mine00"};
+size_t names_given = 0;
+std::string next_tried_name() { return tried[names_given++ % 2]; }
+
+// Another user's stale leftover, a file or a link to a file of the user's, is not removed
+// (it is not the user's to remove), nor opened and written through when a save's name meets
+// it: the save takes another name and goes on. Only a privileged user can make such files.
+TEST(DosSaveLeftovers, AnotherUsersStaleLeftoverNeitherStopsNorFoolsASave)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs files of another user";
+    constexpr uid_t other = 65534;
+    enum class leftover { file, link };
+    for (leftover what : {leftover::file, leftover::link}) {
+        for (bool unnamed : {true, false}) {
+            SCOPED_TRACE(std::string(what == leftover::file ? "file" : "link") +
+                         (unnamed ? ", unnamed" : ", named"));
+            kelvo_test::TempDir dir("kelvo-leftovers");
+            dir.write("PATCH.SYN", "old patch");
+            dir.write("MINE.SYN", "mine");
+            fs::path theirs = dir.file(tried[0]);
+            if (what == leftover::file)
+                dir.write(tried[0], "theirs");
+            else
+                fs::create_symlink("MINE.SYN", theirs);
+            ASSERT_EQ(lchown(theirs.c_str(), other, other), 0);
+            age(theirs);
+
+            dos_save_allow_unnamed(unnamed);
+            use_temp_names(next_tried_name);
+            names_given = 0;
+            dos_save_file file;
+            bool saved = dos_save_open(file, dir.file("PATCH.SYN").c_str());
+            if (saved) {
+                std::fputs("new patch", file.stream);
+                saved = dos_save_commit(file);
+            }
+            use_temp_names(nullptr);
+            dos_save_allow_unnamed(true);
+
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(dir.read("PATCH.SYN"),
+                      std::vector<uint8_t>({'n', 'e', 'w', ' ', 'p', 'a', 't', 'c', 'h'}));
+            struct stat st {};
+            ASSERT_EQ(lstat(theirs.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, other);
+            EXPECT_EQ(dir.read("MINE.SYN"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+            if (what == leftover::file) {
+                EXPECT_EQ(dir.read(tried[0]), std::vector<uint8_t>({'t', 'h', 'e', 'i', 'r', 's'}));
+            } else {
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+            }
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{tried[0], "MINE.SYN", "PATCH.SYN"}));
+        }
+    }
 }
 
 }  // namespace

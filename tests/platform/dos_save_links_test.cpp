@@ -90,4 +90,40 @@ TEST(DosSaveLinks, WritesWhereTheLinkPointsAndKeepsTheLink)
     }
 }
 
+// A link's target is read whole however long it is: around the lengths where a reader's buffer
+// of 256 or 512 bytes is full, and far beyond, relative and absolute.
+TEST(DosSaveLinks, ALongTargetIsFollowedWhole)
+{
+    for (bool absolute : {false, true}) {
+        for (size_t length : {255u, 256u, 257u, 511u, 512u, 513u, 1500u}) {
+            SCOPED_TRACE(std::to_string(length) + (absolute ? " absolute" : " relative"));
+            kelvo_test::TempDir dir("kelvo-links");
+            kelvo_test::WorkIn in(dir.path());
+            // Folders of 50 characters down to a file whose name makes up the length.
+            std::string target = absolute ? dir.path().string() + "/" : "";
+            while (length - target.size() > 60)
+                target += std::string(50, 'd') + "/";
+            fs::create_directories(target);
+            target += std::string(length - target.size() - 4, 'f') + ".SYN";
+            ASSERT_EQ(target.size(), length);
+            {
+                std::FILE* old = std::fopen(target.c_str(), "wb");
+                ASSERT_NE(old, nullptr);
+                std::fputs("old", old);
+                std::fclose(old);
+            }
+            fs::create_symlink(target, "LONG.SYN");
+
+            dos_save_file file;
+            ASSERT_TRUE(dos_save_open(file, "LONG.SYN"));
+            std::fputs("new", file.stream);
+            ASSERT_TRUE(dos_save_commit(file));
+            EXPECT_EQ(kelvo_test::file_bytes(target), (std::vector<uint8_t>{'n', 'e', 'w'}));
+            ASSERT_TRUE(fs::is_symlink(fs::symlink_status("LONG.SYN")));
+            EXPECT_EQ(fs::read_symlink("LONG.SYN").string(), target);
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"LONG.SYN", std::string(50, 'd')}));
+        }
+    }
+}
+
 }  // namespace
