@@ -11,10 +11,10 @@ enum class save_way { replace, in_place };
 
 // What the choice rests on, for the file being saved and the user saving it.
 struct save_facts {
-    bool exists = false;           // there is a file to replace
-    nlink_t links = 1;             // the names it has
-    bool folder_writable = true;   // its folder takes a new file and a rename
-    bool owner_kept = true;        // a new file can be given the file's owner and group
+    bool exists = false;          // there is a file to replace
+    nlink_t links = 1;            // the names it has
+    bool folder_writable = true;  // its folder takes a new file and a rename
+    bool owner_kept = true;       // a new file can be given the file's owner and group
 };
 
 // A new file is always created. An existing one is written in place when its folder takes no
