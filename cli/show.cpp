@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/session.h"
+#include "patch/patch.h"
 #include "screen/screen.h"
 
 namespace cli {
@@ -119,6 +120,9 @@ int run_show(const Arguments& a)
     Session s;
     if (!s.load_template(a.operands[0]) || !s.open_patch(a.operands[1]))
         return exit_status::failed;
+    // Shown as it is all the same, as the editor opens it.
+    if (kP_wrong_checksums(&s.record()) > 0)
+        complain(a.operands[1] + ": " + kP_checksum_wrong_text);
     if (a.flags.count("--screen") != 0)
         print_screen(s);
     else if (a.flags.count("--json") != 0)

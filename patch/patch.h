@@ -14,3 +14,9 @@ void kP_save_patch(template_struct* tp);
 // on success; patch_file_name is not used.
 int kP_open_patch_named(template_struct* tp, const char* name, void (*report)(const char* text));
 int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(const char* text));
+
+// How many checksum bytes of the current patch (the image up to patch_lng) are not what the
+// template's checksum entries make of the bytes they sum (patch/checksum_check.h), and what
+// the editor and the command line say when there is one.
+int kP_wrong_checksums(const template_struct* tp);
+extern const char kP_checksum_wrong_text[];

@@ -46,6 +46,17 @@ static void displaymessage(const screen_field_struct& f)
     vPut(23, 0, attr(template_ptr->video.v_message), "%s", line);
 }
 
+// The cursor stays in the current field.
+static void displaytext(const char* text)
+{
+    char line[message_width + 1];
+    std::snprintf(line, sizeof line, "%-*.*s", message_width, message_width, text);
+    const int row = v_real_row;
+    const int col = v_real_col;
+    vPut(23, 0, attr(template_ptr->video.v_message), "%s", line);
+    xLocate(row, col);
+}
+
 // The name the message row gives the field's value.
 static const char* valuename(int fldnum, const screen_field_struct& f)
 {
@@ -162,4 +173,11 @@ void kE_display_fields(template_struct* tp)
     }
     tp->current_field = 1;
     screen::placecursor(1);
+}
+
+void kE_display_message(template_struct* tp, const char* text)
+{
+    screen::template_ptr = tp;
+    if (tp != nullptr && text != nullptr)
+        screen::displaytext(text);
 }

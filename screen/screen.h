@@ -8,6 +8,9 @@ void kE_display_literals(template_struct* tp);
 void kE_display_fields(template_struct* tp);
 void kE_key_press(template_struct* tp, int c);
 void kE_mouse_select(template_struct* tp);
+// A word about the whole patch on the message row, in place of the current field's message
+// until the cursor moves on: the first 79 characters of `text`, blanks after it.
+void kE_display_message(template_struct* tp, const char* text);
 
 // What the screen shows of field `fldnum`, for a program that prints it instead of painting
 // it: the message row while the field is current (its trailing blanks dropped), whether it is

@@ -35,6 +35,7 @@ void open_patch()
     if (kP_open_patch(&the_template) == 1) {
         kE_display_literals(&the_template);
         kE_display_fields(&the_template);
+        tell_wrong_checksum();
     }
 }
 
@@ -60,6 +61,12 @@ void save_patch_as()
     kE_display_headline(&the_template);
     if (check_file(the_template.patch_file_name) == 1)
         kP_save_patch(&the_template);
+}
+
+void tell_wrong_checksum()
+{
+    if (kP_wrong_checksums(&the_template) > 0)
+        kE_display_message(&the_template, kP_checksum_wrong_text);
 }
 
 int check_file(const char* filename)

@@ -30,6 +30,9 @@ void free_template();
 // Shared by the handlers.
 int check_patch();                     // 0 when the user cancelled, 1 to go on
 int check_file(const char* filename);  // 1 when `filename` may be written
+// Says on the message row that the patch just opened or received has a wrong checksum, if it
+// has; the patch is taken all the same, and the next save or send writes the right one.
+void tell_wrong_checksum();
 // Completes the typed name in `input` with `extension` into `completed` (name_size bytes).
 // A name that would not fit a file name of the record is refused with a pop-up: returns 0.
 int complete_name(const char* extension, char* completed);

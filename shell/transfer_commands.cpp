@@ -7,7 +7,8 @@
 #include "ui/kit.h"
 
 // The screen is repainted whether or not anything came, so the fields show what the image
-// holds now; a failure is told over the repainted screen.
+// holds now; a failure is told over the repainted screen, a patch with a wrong checksum on its
+// message row.
 void receive_patch()
 {
     if (check_patch() == 0)
@@ -19,7 +20,9 @@ void receive_patch()
     }
     kE_display_literals(&the_template);
     kE_display_fields(&the_template);
-    if (const char* text = failed ? transfer_failure_text(kM_last_failure(), false) : nullptr)
+    if (!failed)
+        tell_wrong_checksum();
+    else if (const char* text = transfer_failure_text(kM_last_failure(), false))
         vPopMsg(-1, -1, text);
 }
 

@@ -77,6 +77,38 @@ TEST(Show, TableOfTheDx7FixtureHasTheVoiceNameAndTheAlgorithm)
     EXPECT_NE(algorithm_row.find("   14  1 "), std::string::npos) << algorithm_row;
 }
 
+// A voice whose checksum is wrong is shown as it is, with a warning on standard error; in
+// every form of the output.
+TEST(Show, AWrongChecksumIsWarnedAboutAndTheVoiceShownAllTheSame)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    std::vector<uint8_t> good = kelvo_test::dx7_voice("CHECKED");
+    std::vector<uint8_t> bad = good;
+    bad[161] ^= 0x01;
+    dir.write("good.syx", good);
+    dir.write("oops.syx", bad);
+    const std::string bad_path = dir.file("oops.syx").string();
+    for (const char* form : {"", "--json", "--screen"}) {
+        SCOPED_TRACE(form);
+        std::vector<std::string> good_args{"show", dx7(), dir.file("good.syx").string()};
+        std::vector<std::string> bad_args{"show", dx7(), bad_path};
+        if (*form != '\0') {
+            good_args.push_back(form);
+            bad_args.push_back(form);
+        }
+        cli_test::Result right = kelvo(good_args);
+        cli_test::Result wrong = kelvo(bad_args);
+        EXPECT_EQ(right.status, 0);
+        EXPECT_TRUE(right.err.empty()) << right.err;
+        EXPECT_EQ(wrong.status, 0);
+        EXPECT_EQ(wrong.err, "kelvo: " + bad_path +
+                                 ": The patch's checksum is wrong; saving or sending it makes "
+                                 "it right.\n");
+        EXPECT_EQ(wrong.out.size(), right.out.size());
+        EXPECT_NE(wrong.out.find("CHECKED"), std::string::npos);
+    }
+}
+
 struct AlgorithmCase {
     const char* what;
     int in_dump;  // 0-31 as the instrument stores it

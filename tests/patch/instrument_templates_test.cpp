@@ -109,6 +109,62 @@ TEST_F(InstrumentTemplate, DumpsComeBackByteForByte)
     EXPECT_TRUE(screens.empty());
 }
 
+// The checksum of every real dump is found right; one with its checksum byte or a summed byte
+// changed is found wrong, opens all the same, and is saved with the right checksum; a patch
+// cut before its checksum cannot be judged and is not called wrong.
+TEST_F(InstrumentTemplate, AWrongChecksumIsFoundAndTheSaveMakesItRight)
+{
+    struct checksum_case {
+        const char* name;
+        const char* fixture;
+        int at;      // the checksum byte
+        int summed;  // a byte it sums
+    };
+    const checksum_case sums[] = {
+        {"DX7.TEM", "yamaha_dx7_init_voice_single.syx", 161, 6 + 20},
+        {"K1.TEM", "kawai_k1_rim_snare_single.syx", 95, 20},
+        {"K4.TEM", "kawai_k4_single_17.syx", 138, 40},
+        {"D110.TEM", "roland_d10_tone_10.syx", 264, 100},
+        {"DX21.TEM", "yamaha_tx81z_filterbass_vced.syx", 99, 30},
+    };
+    for (const auto& c : sums) {
+        SCOPED_TRACE(std::string(c.name) + " with " + c.fixture);
+        if (t.template_loaded)
+            kT_free_template(&t);
+        std::filesystem::remove(dir.file(c.name));
+        load(c.name);
+        open(c.fixture);
+        EXPECT_EQ(kP_wrong_checksums(&t), 0);
+        for (int changed : {c.at, c.summed}) {
+            SCOPED_TRACE(changed);
+            std::vector<uint8_t> damaged = original;
+            damaged[static_cast<size_t>(changed)] ^= 0x01;
+            dir.write("DAMAGED.SYX", damaged);
+            std::strcpy(t.patch_file_name, "damaged");
+            ASSERT_EQ(kP_open_patch(&t), 1);
+            EXPECT_EQ(kP_wrong_checksums(&t), 1);
+            std::vector<uint8_t> saved = save_again();
+            std::vector<uint8_t> expected = damaged;
+            expected[static_cast<size_t>(c.at)] = original[static_cast<size_t>(c.at)];
+            if (changed == c.summed) {
+                EXPECT_NE(saved[static_cast<size_t>(c.at)], original[static_cast<size_t>(c.at)]);
+                expected[static_cast<size_t>(c.at)] = saved[static_cast<size_t>(c.at)];
+            }
+            EXPECT_EQ(saved, expected);
+            std::strcpy(t.patch_file_name, "again");
+            ASSERT_EQ(kP_open_patch(&t), 1);
+            EXPECT_EQ(kP_wrong_checksums(&t), 0);
+        }
+        std::vector<uint8_t> cut(original.begin(), original.begin() + c.at);
+        dir.write("CUT.SYX", cut);
+        t.patch_lng = 0;
+        std::strcpy(t.patch_file_name, "cut");
+        ASSERT_EQ(kP_open_patch(&t), 1);
+        ASSERT_EQ(t.patch_lng, c.at);
+        EXPECT_EQ(kP_wrong_checksums(&t), 0);
+    }
+}
+
 const char* const tone_templates[] = {"D110.TEM", "D110P2.TEM", "D110P3.TEM", "D110P4.TEM"};
 const char* const real_tones[] = {"roland_d110_tone_init.syx", "roland_d10_tone_00.syx",
                                   "roland_d10_tone_01.syx", "roland_d10_tone_10.syx",

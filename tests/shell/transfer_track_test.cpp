@@ -280,6 +280,36 @@ TEST_F(ShippedTransferTest, TheFirstVoiceSentComesBackWithTheNextReceive)
     EXPECT_FALSE(shot(6).shows("VOICE 001"));  // the instrument's own voice for channel 1
 }
 
+// A voice whose checksum is wrong is told on the message row when it is opened and when it is
+// received, and taken all the same; F10 then writes the right checksum. A right one is not told.
+TEST_F(ShippedTransferTest, AWrongChecksumIsToldWhenThePatchComesIn)
+{
+    const std::string told = "The patch's checksum is wrong; saving or sending it makes it right.";
+    const std::vector<unsigned char> good = dx7_voice("DAMAGED");
+    std::vector<unsigned char> bad = good;
+    bad[161] ^= 0x01;
+    write_file("BAD.SYX", bad);
+    write_file("GOOD.SYX", good);
+    run({load("dx7"), keys({key::enter}), open("bad"), keys({key::f10}), open("good"),
+         keys({key::tab}), quit()});
+    EXPECT_EQ(shot(2).lines[23].substr(0, told.size()), told);
+    EXPECT_TRUE(shot(2).shows("DAMAGED"));
+    EXPECT_EQ(shot(2).patch_loaded, 1);
+    EXPECT_EQ(read_file("BAD.SYX"), good);
+    EXPECT_FALSE(shot(4).shows(told));
+    EXPECT_FALSE(shot(5).shows(told));
+
+    pc::reset();
+    pc::use_virtual_clock();
+    plug_card(std::make_unique<AnsweringPort>(bad));
+    run({load("dx7"), keys({key::enter}), keys({key::alt_f9}), text("1") + keys({key::enter}),
+         quit()});
+    EXPECT_EQ(shot(3).lines[23].substr(0, told.size()), told);
+    EXPECT_TRUE(shot(3).shows("DAMAGED"));
+    if (mcc_is_open())
+        mcc_close();
+}
+
 // The Kawai screens say how a received patch gets edited, and the editor does as they say: the
 // patch on the screen after Alt-F9 takes no edit, and once saved with Shift-F10 and opened with
 // F9 it does.
