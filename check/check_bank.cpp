@@ -55,8 +55,8 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
                                 e.rt, slot_numbers ? " and SN" : ""));
             continue;
         }
-        if (value_code(e) && (t.fsa == nullptr || e.rd1 < 1 || e.rd1 > t.fcnt ||
-                              t.fsa[e.rd1].fr == 0)) {
+        if (value_code(e) &&
+            (t.fsa == nullptr || e.rd1 < 1 || e.rd1 > t.fcnt || t.fsa[e.rd1].fr == 0)) {
             out.error(line, say("field %d is not one of .FIELDS: the entry does nothing", e.rd1));
             continue;
         }
@@ -77,8 +77,8 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
             const int first = checksum_first(e);
             const int last = checksum_last(e);
             if (first > last)
-                out.warning(line, say("the checksum's range %d-%d is empty: it sums to 0", first,
-                                      last));
+                out.warning(line,
+                            say("the checksum's range %d-%d is empty: it sums to 0", first, last));
             else if (in.size > 0 && (first < 0 || last >= in.size))
                 out.error(line, say("the checksum's range %d-%d reaches past the %s's %d bytes: "
                                     "it writes nothing",
@@ -131,11 +131,13 @@ void check_form(const template_struct& t, const bank_form& form, bool written, f
                               form.slots, form.stride, form.first,
                               form.first + form.slots * form.stride - 1, form.length));
         if (!has_constant(form.message))
-            out.error(form.line, "the bank message has no constant byte: no message of the "
-                                 "instrument is told apart from it");
+            out.error(form.line,
+                      "the bank message has no constant byte: no message of the "
+                      "instrument is told apart from it");
         if (form.each_line == 0)
-            out.error(form.line, "the slots have no layout: give @EACH and its entries, or "
-                                 "@EACH =RECORD,offset");
+            out.error(form.line,
+                      "the slots have no layout: give @EACH and its entries, or "
+                      "@EACH =RECORD,offset");
         if (form.moved >= 0 && form.moved + form.stride > t.patch_lng)
             out.error(form.each_line, say("the single's bytes %d-%d do not all lie in its %d "
                                           "bytes",
@@ -144,14 +146,17 @@ void check_form(const template_struct& t, const bank_form& form, bool written, f
         check_entries(t, form.slot, part{"slot", form.stride}, false, out);
     } else {
         if (form.each_line != 0)
-            out.warning(form.each_line, "a bank of single messages has no slot layout: @EACH "
-                                        "is ignored");
+            out.warning(form.each_line,
+                        "a bank of single messages has no slot layout: @EACH "
+                        "is ignored");
         if (form.message.count() > 0)
-            out.warning(form.message.lines[1], "a bank of single messages has no bank "
-                                               "message: its entries are ignored");
+            out.warning(form.message.lines[1],
+                        "a bank of single messages has no bank "
+                        "message: its entries are ignored");
         if (written && form.store_length <= 0 && !has_slot_number(form.single))
-            out.warning(form.line, "no slot number in the single and no store message: every "
-                                   "slot sent goes to the same place");
+            out.warning(form.line,
+                        "no slot number in the single and no store message: every "
+                        "slot sent goes to the same place");
     }
     check_entries(t, form.single, part{"single", t.patch_lng}, true, out);
     if (form.store_line != 0 && form.store_length <= 0)

@@ -106,6 +106,41 @@ const subcommand subcommands[] = {
      "through the far end that KELVO_MIDI names.\n",
      {{}, {}},
      run_send},
+    {"bank list",
+     "bank list TEMPLATE FILE [--json]",
+     "The slots of a library file, or of any file of MIDI messages, as the template reads\n"
+     "them: every bank message of the template unpacked into its slots and every single of\n"
+     "the template a slot, in file order, each with its number (from 1) and its name; then\n"
+     "how many other messages were passed over. --json gives an object with \"slots\", a\n"
+     "list of {\"slot\": N, \"name\": \"...\"}, and \"skipped\", the count passed over.\n"
+     "Exit status: 0 done; 1 a file could not be read; 2 wrong arguments.\n",
+     {{"--json"}, {}},
+     run_bank_list},
+    {"bank extract",
+     "bank extract TEMPLATE FILE SLOT -o OUT",
+     "Takes slot SLOT (from 1) of FILE out as a single patch of the template, its slot\n"
+     "number and checksums written, and saves it to OUT.\n"
+     "Exit status: 0 saved; 1 a file could not be read or written; 2 wrong arguments or\n"
+     "no such slot.\n",
+     {{}, {"-o"}},
+     run_bank_extract},
+    {"bank merge",
+     "bank merge TEMPLATE FILE SLOT PATCH [-o OUT]",
+     "Puts the single patch of PATCH into slot SLOT of FILE: the slot's bytes, its number\n"
+     "and the checksums that cover them change, every other byte of the file stays as it\n"
+     "was. Saved over FILE, or to OUT.\n"
+     "Exit status: 0 saved; 1 a file could not be read or written, or PATCH is not one\n"
+     "patch of the template; 2 wrong arguments or no such slot.\n",
+     {{}, {"-o"}},
+     run_bank_merge},
+    {"bank create",
+     "bank create TEMPLATE PATCH -o OUT",
+     "A new library whose every slot holds the patch of PATCH, with the slot numbers and\n"
+     "checksums right, laid out as the instrument sends a bank; saved to OUT.\n"
+     "Exit status: 0 saved; 1 a file could not be read or written, the template describes\n"
+     "no bank or PATCH is not one patch of it; 2 wrong arguments.\n",
+     {{}, {"-o"}},
+     run_bank_create},
 };
 
 const subcommand* running = nullptr;
@@ -176,6 +211,22 @@ int kelvo_command_line(int argc, char** argv)
     if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
         print_help();
         return exit_status::ok;
+    }
+    // The bank's subcommands are two words, "bank list" and the like; "bank" alone, or with
+    // --help, tells all four.
+    std::string two_words = word;
+    if (two_words == "bank" && (argc == 2 || asks_help(1, argv + 2))) {
+        for (const subcommand& b : subcommands)
+            if (std::strncmp(b.name, "bank ", 5) == 0)
+                std::printf("%sUsage: kelvo %s\n\n%s", &b == subcommands ? "" : "\n", b.synopsis,
+                            b.help);
+        return argc == 2 ? exit_status::usage : exit_status::ok;
+    }
+    if (two_words == "bank" && argc > 2 && argv[2][0] != '-') {
+        two_words += std::string(" ") + argv[2];
+        word = two_words.c_str();
+        --argc;
+        ++argv;
     }
     const subcommand* c = find(word);
     if (c == nullptr)

@@ -12,6 +12,10 @@ int run_show(const Arguments& a);
 int run_set(const Arguments& a);
 int run_receive(const Arguments& a);
 int run_send(const Arguments& a);
+int run_bank_list(const Arguments& a);
+int run_bank_extract(const Arguments& a);
+int run_bank_merge(const Arguments& a);
+int run_bank_create(const Arguments& a);
 
 // Tells `text` and the running subcommand's usage on standard error; returns the status of a
 // usage error.

@@ -149,9 +149,9 @@ TEST_P(BankCheck, NamesTheLineAndTheSeverity)
     ASSERT_NE(at, std::string::npos) << m.find;
     text.replace(at, m.find.size(), m.replace);
     const cli_test::Result r = check(text);
-    EXPECT_TRUE(printed(r.out, "BANK.TEM:" + m.must)) << "missing BANK.TEM:" << m.must
-                                                      << "\nprinted:\n"
-                                                      << r.out;
+    EXPECT_TRUE(printed(r.out, "BANK.TEM:" + m.must))
+        << "missing BANK.TEM:" << m.must << "\nprinted:\n"
+        << r.out;
     const bool error = m.must.find(": error: ") != std::string::npos;
     EXPECT_EQ(r.status, error ? 1 : 0) << r.out;
 }

@@ -1,0 +1,166 @@
+// kelvo bank list|extract|merge|create through the real program, on the real bank files of the
+// fixtures.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/case_names.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using cli_test::kelvo;
+using nlohmann::json;
+
+std::string bank_file(const std::string& name)
+{
+    return std::string(KELVO_FIXTURES_DIR) + "/banks/" + name;
+}
+std::string single_file(const std::string& name)
+{
+    return std::string(KELVO_FIXTURES_DIR) + "/" + name;
+}
+
+struct Listed {
+    const char* what;
+    const char* tem;
+    const char* file;
+    int slots;
+    int skipped;
+    const char* first;
+    const char* last;
+};
+
+// clang-format off
+const Listed listed[] = {
+    {"dx7_rom1a",   "dx7",    "yamaha_dx7_rom1a_bank.syx",          32, 0,   "BRASS   1 ", "TAKE OFF  "},
+    {"dx21",        "dx21",   "yamaha_dx21_presets1_bank.syx",      32, 0,   "Deep Grand", nullptr},
+    {"k4_all_data", "k4",     "kawai_k4_all_data_a401.syx",         64, 0,   "Melo Vox 1", nullptr},
+    {"d20_mixed",   "d110",   "roland_d20_memory_dump_mixed.syx",   64, 102, "Crystalica", nullptr},
+    {"dw8000",      "dw8000", "korg_dw8000_collection_with_program_changes.syx", 64, 128, "", ""},
+};
+// clang-format on
+
+class BankList : public testing::TestWithParam<Listed> {};
+
+TEST_P(BankList, JsonNamesEverySlotAndCountsWhatWasPassedOver)
+{
+    const Listed& l = GetParam();
+    const cli_test::Result r = kelvo({"bank", "list", l.tem, bank_file(l.file), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    ASSERT_EQ(j["slots"].size(), static_cast<size_t>(l.slots));
+    EXPECT_EQ(j["skipped"], l.skipped);
+    EXPECT_EQ(j["slots"][0]["slot"], 1);
+    EXPECT_EQ(j["slots"][0]["name"], l.first);
+    if (l.last != nullptr) {
+        EXPECT_EQ(j["slots"][l.slots - 1]["name"], l.last);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BankList, testing::ValuesIn(listed),
+                         kelvo_test::NamedByWhat());
+
+TEST(BankListText, EachSlotALineThenWhatWasPassedOver)
+{
+    const cli_test::Result r =
+        kelvo({"bank", "list", "dx7", bank_file("yamaha_dx7_rom1a_bank.syx")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("  1  BRASS   1 \n  2  BRASS   2 \n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n 32  TAKE OFF  \n32 slots; 0 other messages passed over.\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(BankExtractMerge, TakingASlotOutAndPuttingItBackLeavesTheFileAsItWas)
+{
+    kelvo_test::TempDir dir("kelvo_bank");
+    const std::string lib = dir.file("ROM1A.SYX").string();
+    dir.write("ROM1A.SYX", kelvo_test::file_bytes(bank_file("yamaha_dx7_rom1a_bank.syx")));
+    const std::string one = dir.file("V5.SYX").string();
+    ASSERT_EQ(kelvo({"bank", "extract", "dx7", lib, "5", "-o", one}).status, 0);
+    const cli_test::Result shown = kelvo({"show", "dx7", one, "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"STRINGS 2 \""), std::string::npos) << shown.out;
+    ASSERT_EQ(kelvo({"bank", "merge", "dx7", lib, "5", one}).status, 0);
+    EXPECT_EQ(kelvo_test::file_bytes(lib),
+              kelvo_test::file_bytes(bank_file("yamaha_dx7_rom1a_bank.syx")));
+}
+
+TEST(BankExtractMerge, AnEditedVoiceChangesOnlyItsSlotAndTheChecksum)
+{
+    kelvo_test::TempDir dir("kelvo_bank");
+    const std::vector<uint8_t> original =
+        kelvo_test::file_bytes(bank_file("yamaha_dx7_rom1a_bank.syx"));
+    dir.write("LIB.SYX", original);
+    const std::string lib = dir.file("LIB.SYX").string();
+    const std::string one = dir.file("V.SYX").string();
+    ASSERT_EQ(kelvo({"bank", "extract", "dx7", lib, "12", "-o", one}).status, 0);
+    const size_t slot = 6 + 128 * 11;
+    const int stored = original[slot + 110] & 0x1F;
+    const int algorithm = stored == 0 ? 2 : 1;  // shown 1-32, stored 0-31
+    ASSERT_EQ(kelvo({"set", "dx7", one, "14=" + std::to_string(algorithm)}).status, 0);
+    const std::string out = dir.file("NEW.SYX").string();
+    ASSERT_EQ(kelvo({"bank", "merge", "dx7", lib, "12", one, "-o", out}).status, 0);
+    EXPECT_EQ(kelvo_test::file_bytes(lib), original) << "-o leaves the library as it was";
+    const std::vector<uint8_t> merged = kelvo_test::file_bytes(out);
+    ASSERT_EQ(merged.size(), original.size());
+    for (size_t i = 0; i < merged.size(); ++i)
+        if ((i < slot || i >= slot + 128) && i != 4102) {
+            ASSERT_EQ(merged[i], original[i]) << i;
+        }
+    EXPECT_EQ(merged[slot + 110] & 0x1F, algorithm - 1);
+    EXPECT_NE(merged[4102], original[4102]);
+}
+
+TEST(BankCreate, EverySlotHoldsThePatch)
+{
+    kelvo_test::TempDir dir("kelvo_bank");
+    const std::string out = dir.file("INIT.SYX").string();
+    ASSERT_EQ(kelvo({"bank", "create", "dx7", single_file("yamaha_dx7_init_voice_single.syx"),
+                     "-o", out})
+                  .status,
+              0);
+    const cli_test::Result r = kelvo({"bank", "list", "dx7", out, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = json::parse(r.out, nullptr, false);
+    ASSERT_EQ(j["slots"].size(), 32u);
+    for (const json& s : j["slots"])
+        EXPECT_EQ(s["name"], "INIT VOICE");
+}
+
+TEST(BankRefusals, WrongSlotsWordsAndFilesAreToldWithTheirStatus)
+{
+    kelvo_test::TempDir dir("kelvo_bank");
+    const std::string lib = bank_file("yamaha_dx7_rom1a_bank.syx");
+    const std::string out = dir.file("O.SYX").string();
+    const std::string voice = single_file("yamaha_dx7_init_voice_single.syx");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"bank", "extract", "dx7", lib, "0", "-o", out}, 2, "no slot 0: the file holds 32 slots"},
+        {{"bank", "extract", "dx7", lib, "33", "-o", out}, 2, "no slot 33"},
+        {{"bank", "extract", "dx7", lib, "two", "-o", out}, 2, "no slot two"},
+        {{"bank", "extract", "dx7", lib, "1"}, 2, "give a template, a file, a slot and -o OUT"},
+        {{"bank", "merge", "dx7", lib, "1", lib, "-o", out}, 1, "the file holds 32 patches"},
+        {{"bank", "create", "example", voice, "-o", out}, 1, "the template describes no bank"},
+        {{"bank", "list", "dx7", dir.file("NONE.SYX").string()}, 1, "No such file or directory"},
+        {{"bank", "shuffle", "dx7", lib}, 2, "unknown subcommand bank shuffle"},
+        {{"bank"}, 2, "Usage: kelvo bank list"},
+    };
+    for (const auto& c : cases) {
+        const cli_test::Result r = kelvo(c.args);
+        EXPECT_EQ(r.status, c.status) << c.says << "\n" << r.err;
+        EXPECT_NE((r.err + r.out).find(c.says), std::string::npos) << r.err << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out)) << "a refusal writes nothing";
+}
+
+}  // namespace
