@@ -47,8 +47,8 @@ bool single_of(Session& s, const std::string& path, std::vector<uint8_t>& single
         return false;
     const bank::bank_contents c = bank::read_bank(s.record(), bytes.data(), bytes.size());
     if (c.slots.size() != 1) {
-        complain(path + ": the file holds " + plural(static_cast<int>(c.slots.size()), "patch",
-                                                     "patches") +
+        complain(path + ": the file holds " +
+                 plural(static_cast<int>(c.slots.size()), "patch", "patches") +
                  " of the template; give a file of one");
         return false;
     }
@@ -72,9 +72,9 @@ int run_bank_list(const Arguments& a)
                     json_text(utf8(t.template_file_name)).c_str(),
                     json_text(a.operands[1]).c_str());
     for (int k = 0; k < lib.slots(); ++k) {
-        const std::string name = utf8(
-            bank::slot_name(t, bank::slot_values(t, lib.bytes.data(), lib.contents.slots[k]))
-                .c_str());
+        const std::string name =
+            utf8(bank::slot_name(t, bank::slot_values(t, lib.bytes.data(), lib.contents.slots[k]))
+                     .c_str());
         if (json)
             std::printf("%s{\"slot\": %d, \"name\": %s}", k == 0 ? "" : ", ", k + 1,
                         json_text(name).c_str());

@@ -69,27 +69,31 @@ const subcommand subcommands[] = {
      {{}, {}},
      run_check},
     {"show",
-     "show TEMPLATE PATCH [--json | --screen]",
+     "show TEMPLATE PATCH [--slot N] [--json | --screen]",
      "Every field of the patch as the editing screen shows it: its number, its stored\n"
      "value, what the screen shows (the name of the value where the field has a list)\n"
      "and its help text. --json gives the same as JSON (UTF-8); --screen prints the\n"
-     "80x25 editing screen as the editor paints it with the patch open.\n"
+     "80x25 editing screen as the editor paints it with the patch open. A file that holds\n"
+     "several patches of the template (a bank) is refused unless --slot N chooses one.\n"
      "Exit status: 0 done; 1 the template or the patch could not be read; 2 wrong\n"
      "arguments.\n",
-     {{"--json", "--screen"}, {}},
+     {{"--json", "--screen"}, {"--slot"}},
      run_show},
     {"set",
-     "set TEMPLATE PATCH FIELD=VALUE... [-o OUT]",
+     "set TEMPLATE PATCH [--slot N] FIELD=VALUE... [-o OUT]",
      "Enters each VALUE into field number FIELD as the editing screen takes it: a\n"
      "number in the field's range (and in its list, where it has one), one of the names\n"
      "of its list (as written, or ignoring case and the blanks around it), or a text of\n"
      "at most the field's width. Then packs the patch with its checksums and saves it\n"
      "over PATCH, or to OUT, replacing the file only once the new one is complete.\n"
      "With no FIELD=VALUE the patch is packed as it is. A value the field does not take\n"
-     "is told with the reason, and nothing is written.\n"
+     "is told with the reason, and nothing is written. A file that holds several patches\n"
+     "of the template (a bank) is refused unless --slot N chooses one; the patch then\n"
+     "goes back into that slot, and every other byte of the file stays as it was, as it\n"
+     "does for a patch saved beside other messages.\n"
      "Exit status: 0 saved; 1 a file could not be read or written; 2 wrong arguments;\n"
      "3 a value was refused.\n",
-     {{}, {"-o"}},
+     {{}, {"-o", "--slot"}},
      run_set},
     {"receive",
      "receive TEMPLATE OUT [ANSWER...]",

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/session.h"
+#include "cli/slot_patch.h"
 #include "screen/screen.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
@@ -191,8 +192,14 @@ int run_set(const Arguments& a)
     const std::string& target = out != a.values.end() ? out->second : a.operands[1];
 
     Session s;
-    if (!s.load_template(a.operands[0]) || !s.open_patch(a.operands[1]))
+    if (!s.load_template(a.operands[0]))
         return exit_status::failed;
+    SlotPatch opened;
+    const auto slot = a.values.find("--slot");
+    const int failed =
+        open_slot_patch(s, a.operands[1], slot != a.values.end() ? slot->second : "", opened);
+    if (failed >= 0)
+        return failed;
     kE_display_literals(&s.record());
     kE_display_fields(&s.record());
     bool refused = false;
@@ -205,7 +212,7 @@ int run_set(const Arguments& a)
     }
     if (refused)
         return exit_status::refused;
-    return s.save_patch(target) ? exit_status::ok : exit_status::failed;
+    return save_slot_patch(s, target, opened) ? exit_status::ok : exit_status::failed;
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/session.h"
+#include "cli/slot_patch.h"
 #include "patch/patch.h"
 #include "screen/screen.h"
 
@@ -118,8 +119,14 @@ int run_show(const Arguments& a)
     if (a.flags.count("--json") != 0 && a.flags.count("--screen") != 0)
         return usage_error("--json and --screen do not go together");
     Session s;
-    if (!s.load_template(a.operands[0]) || !s.open_patch(a.operands[1]))
+    if (!s.load_template(a.operands[0]))
         return exit_status::failed;
+    SlotPatch opened;
+    const auto slot = a.values.find("--slot");
+    const int failed =
+        open_slot_patch(s, a.operands[1], slot != a.values.end() ? slot->second : "", opened);
+    if (failed >= 0)
+        return failed;
     // Shown as it is all the same, as the editor opens it.
     if (kP_wrong_checksums(&s.record()) > 0)
         complain(a.operands[1] + ": " + kP_checksum_wrong_text);

@@ -63,8 +63,7 @@ TEST_P(BankList, JsonNamesEverySlotAndCountsWhatWasPassedOver)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, BankList, testing::ValuesIn(listed),
-                         kelvo_test::NamedByWhat());
+INSTANTIATE_TEST_SUITE_P(Fixtures, BankList, testing::ValuesIn(listed), kelvo_test::NamedByWhat());
 
 TEST(BankListText, EachSlotALineThenWhatWasPassedOver)
 {
@@ -122,8 +121,8 @@ TEST(BankCreate, EverySlotHoldsThePatch)
 {
     kelvo_test::TempDir dir("kelvo_bank");
     const std::string out = dir.file("INIT.SYX").string();
-    ASSERT_EQ(kelvo({"bank", "create", "dx7", single_file("yamaha_dx7_init_voice_single.syx"),
-                     "-o", out})
+    ASSERT_EQ(kelvo({"bank", "create", "dx7", single_file("yamaha_dx7_init_voice_single.syx"), "-o",
+                     out})
                   .status,
               0);
     const cli_test::Result r = kelvo({"bank", "list", "dx7", out, "--json"});
@@ -161,6 +160,81 @@ TEST(BankRefusals, WrongSlotsWordsAndFilesAreToldWithTheirStatus)
         EXPECT_NE((r.err + r.out).find(c.says), std::string::npos) << r.err << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << "a refusal writes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// show and set on a file of several patches: refused without --slot, saying how many it
+// holds; with it, the slot is the patch, and set puts it back into that slot alone.
+TEST(SlotOption, ShowAndSetRefuseABankWithoutASlotAndWorkOnTheSlotWithOne)
+{
+    kelvo_test::TempDir dir("kelvo_bank");
+    const std::vector<uint8_t> original =
+        kelvo_test::file_bytes(bank_file("yamaha_dx7_rom1a_bank.syx"));
+    dir.write("LIB.SYX", original);
+    const std::string lib = dir.file("LIB.SYX").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", "dx7", lib}, {"set", "dx7", lib, "7=MINE"}}) {
+        const cli_test::Result r = kelvo(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_NE(r.err.find("holds 32 patches of the template; choose one with --slot N"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(kelvo_test::file_bytes(lib), original) << "a refused set writes nothing";
+
+    const cli_test::Result shown = kelvo({"show", "dx7", lib, "--slot", "4", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"STRINGS 1 \""), std::string::npos);
+    EXPECT_EQ(kelvo({"show", "dx7", lib, "--slot", "33"}).status, 2);
+
+    ASSERT_EQ(kelvo({"set", "dx7", lib, "--slot", "4", "7=MINE"}).status, 0);
+    const std::vector<uint8_t> changed = kelvo_test::file_bytes(lib);
+    ASSERT_EQ(changed.size(), original.size());
+    for (size_t i = 0; i < changed.size(); ++i)
+        if ((i < 6 + 128 * 3 || i >= 6 + 128 * 4) && i != 4102) {
+            ASSERT_EQ(changed[i], original[i]) << i;
+        }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(changed.data() + 6 + 128 * 3 + 118), 10),
+              "MINE      ");
+}
+
+// A file of three singles is three patches; a single saved beside another message (the
+// TX81Z's extra parameters before its voice) keeps that message.
+TEST(SlotOption, SinglesInOneFileAreNeverCut)
+{
+    kelvo_test::TempDir dir("kelvo_bank");
+    std::vector<uint8_t> three;
+    const std::vector<uint8_t> voice =
+        kelvo_test::file_bytes(single_file("yamaha_dx7_init_voice_single.syx"));
+    for (int i = 0; i < 3; ++i)
+        three.insert(three.end(), voice.begin(), voice.end());
+    dir.write("THREE.SYX", three);
+    const std::string path = dir.file("THREE.SYX").string();
+    EXPECT_EQ(kelvo({"set", "dx7", path, "7=CUT"}).status, 2);
+    EXPECT_EQ(kelvo_test::file_bytes(path), three);
+    ASSERT_EQ(kelvo({"set", "dx7", path, "--slot", "3", "7=THIRD"}).status, 0);
+    const std::vector<uint8_t> after = kelvo_test::file_bytes(path);
+    ASSERT_EQ(after.size(), three.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 326, three.begin()));
+
+    std::vector<uint8_t> both =
+        kelvo_test::file_bytes(bank_file("yamaha_tx81z_filterbass_aced.syx"));
+    const std::vector<uint8_t> vced =
+        kelvo_test::file_bytes(single_file("yamaha_tx81z_filterbass_vced.syx"));
+    const size_t aced = both.size();
+    both.insert(both.end(), vced.begin(), vced.end());
+    dir.write("FB.SYX", both);
+    const std::string fb = dir.file("FB.SYX").string();
+    ASSERT_EQ(kelvo({"set", "dx21", fb, "62=Bass Again"}).status, 0);
+    const std::vector<uint8_t> saved = kelvo_test::file_bytes(fb);
+    ASSERT_EQ(saved.size(), both.size());
+    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + static_cast<long>(aced), both.begin()))
+        << "the extra parameters stay";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.data() + aced + 83), 10),
+              "Bass Again");
 }
 
 }  // namespace
