@@ -16,11 +16,12 @@ constexpr long largest_library = 16L << 20;
 
 }  // namespace
 
-bool read_library(const std::string& path, std::vector<uint8_t>& bytes)
+bool read_library(const std::string& path, std::vector<uint8_t>& bytes, bool quiet)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        complain(path + ": Unable to open patch file: " + std::strerror(errno));
+        if (!quiet)
+            complain(path + ": Unable to open patch file: " + std::strerror(errno));
         return false;
     }
     bytes.clear();
@@ -35,11 +36,13 @@ bool read_library(const std::string& path, std::vector<uint8_t>& bytes)
     const int why = errno;
     std::fclose(f);
     if (failed) {
-        complain(path + ": Unable to read patch file: " + std::strerror(why));
+        if (!quiet)
+            complain(path + ": Unable to read patch file: " + std::strerror(why));
         return false;
     }
     if (static_cast<long>(bytes.size()) > largest_library) {
-        complain(path + ": the file is larger than any bank (16 MiB)");
+        if (!quiet)
+            complain(path + ": the file is larger than any bank (16 MiB)");
         return false;
     }
     return true;

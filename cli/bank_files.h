@@ -9,8 +9,8 @@
 namespace cli {
 
 // The file's bytes; false, the reason told on standard error, when it cannot be read or is
-// larger than any bank (16 MiB).
-bool read_library(const std::string& path, std::vector<uint8_t>& bytes);
+// larger than any bank (16 MiB); `quiet` tells nothing.
+bool read_library(const std::string& path, std::vector<uint8_t>& bytes, bool quiet = false);
 // Saves the bytes over `path`; false, the reason told, when the save failed.
 bool write_library(const std::string& path, const std::vector<uint8_t>& bytes);
 

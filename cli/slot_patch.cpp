@@ -21,9 +21,10 @@ int open_slot_patch(Session& s, const std::string& path, const std::string& slot
         }
         return s.open_patch(path) ? -1 : exit_status::failed;
     }
+    // A file that cannot be read whole is the patch module's to open and to tell about.
     std::vector<uint8_t> bytes;
-    if (!read_library(path, bytes))
-        return exit_status::failed;
+    if (!read_library(path, bytes, true))
+        return s.open_patch(path) ? -1 : exit_status::failed;
     const bank::bank_contents c = bank::read_bank(t, bytes.data(), bytes.size());
     const int slots = static_cast<int>(c.slots.size());
     if (slot_word.empty() && slots > 1) {
@@ -38,8 +39,7 @@ int open_slot_patch(Session& s, const std::string& path, const std::string& slot
     const int k = slot_word.empty() ? 0 : slot_index(slot_word, slots, path);
     if (k < 0)
         return exit_status::usage;
-    patch_value patch{bank::extract_slot(t, bytes.data(), c.slots[static_cast<size_t>(k)], k),
-                      {}};
+    patch_value patch{bank::extract_slot(t, bytes.data(), c.slots[static_cast<size_t>(k)], k), {}};
     if (patch.image.empty()) {
         complain(path + ": slot " + std::to_string(k + 1) + " cannot be taken out");
         return exit_status::failed;

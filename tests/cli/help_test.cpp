@@ -19,8 +19,8 @@ TEST(Help, ListsEverySubcommandAndTheExitStatuses)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty());
     for (const char* says :
-         {"kelvo show TEMPLATE PATCH [--json | --screen]",
-          "kelvo set TEMPLATE PATCH FIELD=VALUE... [-o OUT]",
+         {"kelvo show TEMPLATE PATCH [--slot N] [--json | --screen]",
+          "kelvo set TEMPLATE PATCH [--slot N] FIELD=VALUE... [-o OUT]",
           "kelvo receive TEMPLATE OUT [ANSWER...]", "kelvo send TEMPLATE PATCH",
           "4 \"No MIDI interface found.\"", "5 \"The instrument did not answer.\"",
           "6 \"The reply was not a complete patch.\"", "130 cancelled", "3 a value was refused"})
