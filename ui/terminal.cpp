@@ -1,16 +1,20 @@
-// The terminal backend. ncurses keeps the terminal's line modes, reads its keys and mouse
-// reports and tells of resizes; the screen itself is written by TerminalOutput, which sends
-// only what changed and leaves attributes standing between frames. The kit shows the screen
-// where the program is about to wait, so a key's whole repaint reaches the terminal at once.
-// A terminal smaller than 80 x 25 gets a notice instead of a garbled screen, and keys wait
-// until it is big enough again, so that nothing is done blind.
+// The terminal backend. The program speaks to the terminal itself: its line modes are set
+// with termios, the strings that switch its modes (the full screen, the keypad, mouse
+// reports) come from its description in the terminal database, and everything it is sent
+// goes out through one writer; TerminalOutput makes the screen's bytes, sending only what
+// changed and leaving attributes standing between frames. Its keys and mouse reports are
+// read as bytes and decoded in one place, with one timer for a lone Esc. The kit shows the
+// screen where the program is about to wait, so a key's whole repaint reaches the terminal
+// at once. A terminal smaller than 80 x 25 gets a notice instead of a garbled screen, and
+// keys wait until it is big enough again, so that nothing is done blind.
 #include "ui/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <ncurses.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,10 +29,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/terminal_keys.h"
+#include "ui/terminal_description.h"
+#include "ui/terminal_key_reader.h"
+#include "ui/terminal_modes.h"
 #include "ui/terminal_notice.h"
 #include "ui/terminal_output.h"
 #include "ui/terminal_tty.h"
+#include "ui/terminal_writer.h"
 
 namespace ui {
 
@@ -36,47 +43,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough to tell an Esc key from the start of a sequence over a slow line, short
-// enough that a lone Esc feels immediate.
-constexpr int escape_delay_ms = 50;
-// A sequence whose start has come waits this much longer for its rest, which a slow link may
-// deliver late; only a key that is no key of the editor's (Alt-[) ever waits for nothing.
-constexpr int split_window_ms = 300;
-// More than this at the end of a burst is no key's unfinished sequence.
-constexpr size_t held_limit = 32;
-constexpr int burst_limit = 512;
+// Bytes read at once; more wait for the next look.
+constexpr size_t burst_limit = 512;
 // Keys kept while the terminal is too small; more are dropped.
 constexpr size_t waiting_limit = 256;
 
-void emit(const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;  // a terminal gone: its input side ends the program
-        done += static_cast<size_t>(n);
-    }
-}
-
 // A resize must wake a wait for keys, and the platform's waits go on after a signal that
 // brought no input. So the kit waits on an epoll descriptor that is readable when the
-// terminal has input and when a pipe has been written by the SIGWINCH handler, which then
-// hands the signal on to ncurses' own handler so that getch() reports the resize.
+// terminal has input and when a pipe has been written by the SIGWINCH handler.
 int resize_pipe[2] = {-1, -1};
-struct sigaction curses_winch {};
 
-void on_resize(int sig)
+void on_resize(int)
 {
     int saved = errno;
     char note = 'r';
     ssize_t ignored = ::write(resize_pipe[1], &note, 1);
     (void)ignored;
-    if ((curses_winch.sa_flags & SA_SIGINFO) == 0 && curses_winch.sa_handler != SIG_DFL &&
-        curses_winch.sa_handler != SIG_IGN)
-        curses_winch.sa_handler(sig);
     errno = saved;
 }
 
@@ -105,7 +87,6 @@ int input_waiter()
     return waiter;
 }
 
-// After ncurses has put its handler in place at the start.
 void catch_resizes()
 {
     static bool caught = false;
@@ -116,24 +97,24 @@ void catch_resizes()
     sa.sa_handler = on_resize;
     sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGWINCH, &sa, &curses_winch);
+    sigaction(SIGWINCH, &sa, nullptr);
 }
 
-void drain_resize_notes()
+// Whether a resize was noted since the last look.
+bool drain_resize_notes()
 {
     char buf[64];
+    bool any = false;
     if (resize_pipe[0] < 0)
-        return;
-    while (::read(resize_pipe[0], buf, sizeof buf) > 0) {
-    }
+        return false;
+    while (::read(resize_pipe[0], buf, sizeof buf) > 0)
+        any = true;
+    return any;
 }
 
-ColourDepth colour_depth()
+ColourDepth colour_depth(int colours)
 {
-    int colours = tigetnum(const_cast<char*>("colors"));
-    const char* setaf = tigetstr(const_cast<char*>("setaf"));
-    bool can = setaf != nullptr && setaf != reinterpret_cast<const char*>(-1);
-    if (!can || colours < 8)
+    if (colours < 8)
         return ColourDepth::mono;
     return colours >= 16 ? ColourDepth::sixteen : ColourDepth::eight;
 }
@@ -142,6 +123,38 @@ bool locale_is_utf8()
 {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+std::string position(int row, int col)
+{
+    return "\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+// A terminal whose other side has gone without a hang-up signal reads as ready for ever
+// and gives nothing; the program ends as it does on a hang-up instead of waiting on it.
+[[noreturn]] void hung_up()
+{
+    std::raise(SIGHUP);
+    std::_Exit(129);  // a hang-up signal that was ignored
+}
+
+// What the terminal has sent by now, at most `limit` bytes; empty when nothing waits.
+std::string read_waiting(size_t limit)
+{
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1)
+        return {};
+    if ((p.revents & POLLIN) == 0) {
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            hung_up();
+        return {};
+    }
+    std::string bytes(limit, '\0');
+    ssize_t n = ::read(STDIN_FILENO, bytes.data(), limit);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+        hung_up();
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
 }
 
 class TerminalBackend : public Backend {
@@ -153,32 +166,24 @@ public:
         if (started_)
             return;
         std::setlocale(LC_ALL, "");
-        set_escdelay(escape_delay_ms);
-        term_ = newterm(nullptr, stdout, stdin);
-        if (term_ == nullptr)
+        if (tcgetattr(STDIN_FILENO, &shell_modes_) != 0)
             return;
-        set_term(term_);
-        started_ = true;
-        raw();
-        noecho();
-        nonl();
-        keypad(stdscr, TRUE);
-        nodelay(stdscr, TRUE);
-        meta(stdscr, TRUE);
-        leaveok(stdscr, TRUE);  // the cursor is ours to place
-        set_escdelay(escape_delay_ms);
-        OutputSettings settings;
-        settings.depth = colour_depth();
-        settings.utf8 = locale_is_utf8();
-        const char* rep = tigetstr(const_cast<char*>("rep"));
-        settings.repeat = rep != nullptr && rep != reinterpret_cast<const char*>(-1);
-        output_ = TerminalOutput(settings);
-        colour_ = settings.depth != ColourDepth::mono;
         const char* term = std::getenv("TERM");
         linux_console_ = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-        // ncurses takes the screen (the alternate one, cleared) now, before anything of ours.
-        refresh();
+        description_ = describe_terminal(linux_console_);
+        reader_ = KeyReader(description_.keys);
+        OutputSettings settings;
+        settings.depth = colour_depth(description_.colours);
+        settings.utf8 = locale_is_utf8();
+        settings.repeat = description_.repeat;
+        output_ = TerminalOutput(settings);
+        colour_ = settings.depth != ColourDepth::mono;
+        started_ = true;
+        take_modes();
+        // The screen is taken at once: the first frame clears it and writes every cell.
+        write_to_terminal(description_.enter_screen + description_.keypad_on);
         catch_resizes();
+        drain_resize_notes();
         note_size();
         note_screen_taken(true);
         watch_terminal(this);
@@ -188,20 +193,18 @@ public:
     {
         if (!started_)
             return;
-        mouse(false);
-        emit(output_.release());
-        endwin();
+        give_back();
         started_ = false;
+        suspended_ = false;
         note_screen_taken(false);
         watch_terminal(nullptr);
     }
 
+    // On exit, where the backend may not be stopped: the terminal as it was.
     void restore()
     {
-        if (!started_ || isendwin())
-            return;
-        emit(output_.release());
-        endwin();
+        if (started_ && !given_back_)
+            give_back();
     }
 
     void show(const Screen& screen) override
@@ -210,7 +213,7 @@ public:
         have_shown_ = true;
         if (!started_ || suspended_)
             return;
-        if (LINES < 25 || COLS < 80) {
+        if (lines_ < 25 || cols_ < 80) {
             show_too_small();
             return;
         }
@@ -218,7 +221,7 @@ public:
             too_small_ = false;
             output_.invalidate();
         }
-        emit(output_.frame(screen));
+        write_to_terminal(output_.frame(screen));
     }
 
     bool poll(InputEvent& event) override
@@ -240,20 +243,21 @@ public:
         return waiter >= 0 ? waiter : STDIN_FILENO;
     }
 
-    // The start of a split sequence is held back; the kit looks again when its wait is over.
+    // What is held back for the rest of a key is decided when its time is up; the kit looks
+    // again then.
     int wait_cap_ms() const override
     {
-        if (held_.empty())
+        if (!reader_.holding())
             return -1;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            held_since_ + std::chrono::milliseconds(split_window_ms) - Clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(reader_.deadline() -
+                                                                          Clock::now());
         return std::max<int>(1, static_cast<int>(left.count()) + 1);
     }
 
     void bell() override
     {
         if (started_ && !suspended_) {
-            emit("\a");
+            write_to_terminal("\a");
         } else {
             std::fputc('\a', stdout);
             std::fflush(stdout);
@@ -268,13 +272,10 @@ public:
     {
         if (!started_ || suspended_)
             return;
-        mouse_before_suspend_ = mouse_on_;
-        mouse(false);
-        keypad(stdscr, FALSE);
-        refresh();  // what ncurses sent for these goes out before the clear
-        emit(output_.release() + "\033[H\033[2J");
-        def_prog_mode();
-        reset_shell_mode();
+        write_to_terminal(mouse_switch(false) + description_.keypad_off + output_.release() +
+                          "\033[H\033[2J");
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_modes_);
+        reader_.clear();
         suspended_ = true;
     }
 
@@ -282,11 +283,8 @@ public:
     {
         if (!started_ || !suspended_)
             return;
-        reset_prog_mode();
-        keypad(stdscr, TRUE);
-        if (mouse_before_suspend_)
-            mouse(true);
-        refresh();
+        take_modes();
+        write_to_terminal(description_.keypad_on + (mouse_on_ ? description_.mouse_on : ""));
         suspended_ = false;
         output_.invalidate();
         note_size();
@@ -295,7 +293,7 @@ public:
     int key_no_echo() override
     {
         if (started_ && !suspended_)
-            return key_in_curses();
+            return key_in_program_modes();
         return read_key_no_echo();
     }
 
@@ -303,48 +301,79 @@ public:
     {
         if (!started_)
             return;
-        mmask_t mask =
-            on ? (BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON3_PRESSED | BUTTON3_CLICKED) : 0;
-        mouseinterval(0);
-        mousemask(mask, nullptr);
+        if (!suspended_ && on != mouse_on_)
+            write_to_terminal(on ? description_.mouse_on : description_.mouse_off);
         mouse_on_ = on;
-        refresh();  // sends what ncurses wrote for it
     }
 
 private:
-    // A terminal that scrolls when its last cell is written must not get that cell written
-    // when the screen reaches it.
+    void take_modes()
+    {
+        termios modes = program_modes(shell_modes_);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+        given_back_ = false;
+    }
+
+    std::string mouse_switch(bool on) const
+    {
+        if (!mouse_on_)
+            return "";
+        return on ? description_.mouse_on : description_.mouse_off;
+    }
+
+    // Attributes normal, the cursor shown at the bottom left (where a terminal with no
+    // alternate screen goes on from), mouse reports and the keypad off, the user's screen
+    // back, and the line modes as they were.
+    void give_back()
+    {
+        std::string bytes;
+        if (!suspended_)
+            bytes += mouse_switch(false) + description_.keypad_off;
+        bytes +=
+            output_.release() + position(std::max(lines_, 1) - 1, 0) + description_.leave_screen;
+        write_to_terminal(bytes);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_modes_);
+        given_back_ = true;
+    }
+
+    // The terminal's size as it tells it, else as its description gives it. A terminal that
+    // scrolls when its last cell is written must not get that cell written when the screen
+    // reaches it.
     void note_size()
     {
-        bool margins = tigetflag(const_cast<char*>("am")) > 0;
-        bool delayed_wrap = tigetflag(const_cast<char*>("xenl")) > 0;
-        output_.set_avoid_corner(margins && !delayed_wrap && LINES == 25 && COLS == 80);
+        winsize size{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            lines_ = size.ws_row;
+            cols_ = size.ws_col;
+        } else {
+            lines_ = description_.height > 0 ? description_.height : 24;
+            cols_ = description_.width > 0 ? description_.width : 80;
+        }
+        output_.set_avoid_corner(description_.wraps_at_margin && !description_.delayed_wrap &&
+                                 lines_ == 25 && cols_ == 80);
     }
 
     void show_too_small()
     {
-        bool fresh = !too_small_ || notice_cols_ != COLS || notice_lines_ != LINES;
+        bool fresh = !too_small_ || notice_cols_ != cols_ || notice_lines_ != lines_;
         too_small_ = true;
         if (!fresh)
             return;
-        notice_cols_ = COLS;
-        notice_lines_ = LINES;
-        std::vector<std::string> lines = too_small_notice(COLS, LINES);
+        notice_cols_ = cols_;
+        notice_lines_ = lines_;
+        std::vector<std::string> lines = too_small_notice(cols_, lines_);
         int count = static_cast<int>(lines.size());
-        int top = LINES > count ? (LINES - count) / 2 : 0;
+        int top = lines_ > count ? (lines_ - count) / 2 : 0;
         std::vector<int> cols;
         for (const std::string& line : lines)
-            cols.push_back(std::max(0, (COLS - static_cast<int>(line.size())) / 2));
-        if (count > LINES && LINES > 0)
-            lines.resize(static_cast<size_t>(LINES));
-        emit(output_.notice(lines, top, cols));
+            cols.push_back(std::max(0, (cols_ - static_cast<int>(line.size())) / 2));
+        if (count > lines_ && lines_ > 0)
+            lines.resize(static_cast<size_t>(lines_));
+        write_to_terminal(output_.notice(lines, top, cols));
     }
 
     void resized()
     {
-        // ncurses redraws its own (empty) screen after a resize at the next chance; let it do
-        // so now, before the screen is written again in full.
-        refresh();
         output_.invalidate();
         notice_cols_ = notice_lines_ = -1;
         note_size();
@@ -352,151 +381,70 @@ private:
             show(shown_);
     }
 
-    void push_key(int k)
+    void push(const InputEvent& e)
     {
         if (pending_.size() >= waiting_limit)
             return;
-        InputEvent e;
-        e.kind = InputEvent::key_press;
-        e.key = k;
+        if (e.kind != InputEvent::key_press &&
+            (e.row >= 25 || e.col >= 80 || too_small_))  // a click off the kit's screen
+            return;
         pending_.push_back(e);
     }
 
     void read_burst()
     {
-        drain_resize_notes();  // getch() tells of the resize itself
-        std::vector<int> codes = std::move(held_);
-        held_.clear();
-        auto flush_keys = [&] {
-            for (int k : decode_keys(codes, linux_console_))
-                push_key(k);
-            codes.clear();
-        };
-        for (int n = 0; n < burst_limit; ++n) {
-            int c = getch();
-            if (c == ERR) {
-                if (n == 0)
-                    end_if_hung_up();
-                break;
+        if (drain_resize_notes())
+            resized();
+        std::string bytes = read_waiting(burst_limit);
+        if (bytes.empty() && !reader_.holding())
+            return;
+        std::vector<InputEvent> events;
+        reader_.take(bytes, Clock::now(), events);
+        for (const InputEvent& e : events)
+            push(e);
+    }
+
+    // One key, waiting for it; the rest of what came with it is dropped.
+    int key_in_program_modes()
+    {
+        for (;;) {
+            int timeout = -1;
+            if (reader_.holding()) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    reader_.deadline() - Clock::now());
+                timeout = std::max<int>(0, static_cast<int>(left.count()) + 1);
             }
-            if (c == KEY_MOUSE) {
-                flush_keys();
-                take_mouse();
-            } else if (c == KEY_RESIZE) {
-                flush_keys();
-                resized();
-            } else if (c > KEY_MAX) {
-                flush_keys();
-                // A key the terminal description defines beyond the standard set: by its
-                // name where we know it, else by the sequence it stands for.
-                int k = key_from_extended_name(keyname(c));
-                if (k != 0) {
-                    push_key(k);
-                } else if (char* seq = keybound(c, 0); seq != nullptr) {
-                    for (const char* b = seq; *b != '\0'; ++b)
-                        codes.push_back(static_cast<unsigned char>(*b));
-                    std::free(seq);
-                    flush_keys();
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, timeout) < 0 && errno != EINTR)
+                hung_up();
+            std::vector<InputEvent> events;
+            reader_.take(read_waiting(burst_limit), Clock::now(), events);
+            for (const InputEvent& e : events) {
+                if (e.kind == InputEvent::key_press) {
+                    reader_.clear();
+                    return e.key;
                 }
-            } else {
-                codes.push_back(c);
             }
         }
-        hold_unfinished(codes);
-        flush_keys();
     }
 
-    // Keeps back the start of a key whose rest has not come yet, for as long as the split
-    // window from when it was first kept; after that it is decoded as it stands.
-    void hold_unfinished(std::vector<int>& codes)
-    {
-        size_t tail = unfinished_tail(codes);
-        auto now = Clock::now();
-        if (tail == 0 || tail > held_limit) {
-            holding_ = false;
-            return;
-        }
-        if (!holding_) {
-            holding_ = true;
-            held_since_ = now;
-        }
-        if (now - held_since_ >= std::chrono::milliseconds(split_window_ms)) {
-            holding_ = false;
-            return;
-        }
-        held_.assign(codes.end() - static_cast<long>(tail), codes.end());
-        codes.resize(codes.size() - tail);
-    }
-
-    void take_mouse()
-    {
-        MEVENT m;
-        while (getmouse(&m) == OK) {
-            InputEvent e;
-            if (m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))
-                e.kind = InputEvent::left_click;
-            else if (m.bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED))
-                e.kind = InputEvent::right_click;
-            else
-                continue;
-            if (m.y < 0 || m.y >= 25 || m.x < 0 || m.x >= 80 || too_small_)
-                continue;
-            e.row = m.y;
-            e.col = m.x;
-            if (pending_.size() < waiting_limit)
-                pending_.push_back(e);
-        }
-    }
-
-    // A terminal whose other side has gone without a hang-up signal reads as ready for ever
-    // and gives nothing; the program ends as it does on a hang-up instead of waiting on it.
-    static void end_if_hung_up()
-    {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-            std::raise(SIGHUP);
-    }
-
-    int key_in_curses()
-    {
-        nodelay(stdscr, FALSE);
-        std::vector<int> codes;
-        int k = 0;
-        while (k == 0) {
-            codes.assign(1, getch());
-            if (codes.front() == ERR) {
-                end_if_hung_up();
-                continue;
-            }
-            nodelay(stdscr, TRUE);
-            for (int c = getch(); c != ERR && codes.size() < burst_limit; c = getch())
-                codes.push_back(c);
-            nodelay(stdscr, FALSE);
-            std::vector<int> keys = decode_keys(codes, linux_console_);
-            if (!keys.empty())
-                k = keys.front();
-        }
-        nodelay(stdscr, TRUE);
-        return k;
-    }
-
-    SCREEN* term_ = nullptr;
+    TerminalDescription description_;
+    termios shell_modes_{};
+    KeyReader reader_;
     TerminalOutput output_;
     bool started_ = false;
     bool suspended_ = false;
+    bool given_back_ = true;
     bool colour_ = false;
     bool linux_console_ = false;
+    int lines_ = 0, cols_ = 0;
     bool too_small_ = false;
     int notice_cols_ = -1;
     int notice_lines_ = -1;
     bool have_shown_ = false;
     bool mouse_on_ = false;
-    bool mouse_before_suspend_ = false;
     Screen shown_{};  // what the kit asked for last
     std::deque<InputEvent> pending_;
-    std::vector<int> held_;  // the start of a split key sequence
-    bool holding_ = false;
-    Clock::time_point held_since_{};
 };
 
 TerminalBackend* watched = nullptr;

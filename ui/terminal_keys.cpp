@@ -1,9 +1,6 @@
-// Key decoding for the terminal backend. PC scan codes of the keys with modifiers:
-// F1..F10 59..68, Shift 84..93, Ctrl 94..103, Alt 104..113; F11/F12 133/134, with Shift
-// 135/136, Ctrl 137/138, Alt 139/140.
+// Decoding the terminal's input: keys by the forms xterm, tmux, rxvt and the Linux console
+// send, then by the terminal's description; mouse reports in xterm's two forms.
 #include "ui/terminal_keys.h"
-
-#include <ncurses.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,67 +8,13 @@
 
 #include "ui/cp437.h"
 #include "ui/keys.h"
+#include "ui/terminal_key_codes.h"
 
 namespace ui {
 
 namespace {
 
-struct Mods {
-    bool shift = false, alt = false, ctrl = false;
-};
-
-// xterm's modifier parameter: 1 + (shift 1, alt 2, ctrl 4).
-Mods mods_of(int param)
-{
-    Mods m;
-    if (param < 2)
-        return m;
-    int bits = param - 1;
-    m.shift = bits & 1;
-    m.alt = bits & 2;
-    m.ctrl = bits & 4;
-    return m;
-}
-
-int function_key(int n, Mods m)
-{
-    if (n >= 1 && n <= 10) {
-        if (m.alt)
-            return -(104 + n - 1);
-        if (m.ctrl)
-            return -(94 + n - 1);
-        if (m.shift)
-            return -(84 + n - 1);
-        return -(59 + n - 1);
-    }
-    if (n == 11 || n == 12) {
-        int i = n - 11;
-        if (m.alt)
-            return -(139 + i);
-        if (m.ctrl)
-            return -(137 + i);
-        if (m.shift)
-            return -(135 + i);
-        return -(133 + i);
-    }
-    return 0;
-}
-
-enum Nav { up, down, left, right, home, end, page_up, page_down, insert, del };
-
-// Shift with a cursor key gives the plain key, as on the PC.
-int nav_key(Nav k, Mods m)
-{
-    static const int plain[] = {key::up,  key::down,    key::left,      key::right,  key::home,
-                                key::end, key::page_up, key::page_down, key::insert, key::del};
-    static const int ctrl[] = {-141, -145, -115, -116, -119, -117, -132, -118, -146, -147};
-    static const int alt[] = {-152, -160, -155, -157, -151, -159, -153, -161, -162, -163};
-    if (m.alt)
-        return alt[k];
-    if (m.ctrl)
-        return ctrl[k];
-    return plain[k];
-}
+using namespace key_codes;
 
 // A character with Alt held: Alt-letters and Alt-digits have scan codes of their own.
 int alt_char(int c)
@@ -189,39 +132,80 @@ int unicode_final(int code, Mods m)
     return plain_char(code);
 }
 
+// A mouse report's button byte (without xterm's offset of 32 in the X10 form): the low two
+// bits name the button (3 is a release in the X10 form), 4, 8 and 16 are modifiers, 32 motion,
+// 64 and up the wheel and further buttons.
+InputEvent::Kind press_of(int button)
+{
+    if (button < 0 || (button & ~0x1C) > 3)
+        return InputEvent::none;  // motion, the wheel, buttons past the third
+    switch (button & 3) {
+    case 0: return InputEvent::left_click;
+    case 2: return InputEvent::right_click;
+    default: return InputEvent::none;
+    }
+}
+
 struct Parser {
-    const std::vector<int>& in;
-    std::vector<int> out;
+    const std::string& in;
+    const KeyTable& table;
+    std::vector<InputEvent> out;
     size_t i = 0;
 
-    bool byte_at(size_t j) const { return j < in.size() && in[j] >= 0 && in[j] < 256; }
+    bool has(size_t j) const { return j < in.size(); }
+    int at(size_t j) const { return static_cast<unsigned char>(in[j]); }
+
     void emit(int code)
     {
-        if (code != 0)
-            out.push_back(code);
+        if (code == 0)
+            return;
+        InputEvent e;
+        e.kind = InputEvent::key_press;
+        e.key = code;
+        out.push_back(e);
+    }
+
+    void click(InputEvent::Kind kind, int row, int col)
+    {
+        if (kind == InputEvent::none || row < 0 || col < 0)
+            return;
+        InputEvent e;
+        e.kind = kind;
+        e.row = row;
+        e.col = col;
+        out.push_back(e);
+    }
+
+    // ESC [ M b x y: each byte 32 more than its value, the cell 1-based.
+    void x10_mouse(size_t j)
+    {
+        if (!has(j + 2)) {
+            i = in.size();
+            return;
+        }
+        click(press_of(at(j) - 32), at(j + 2) - 33, at(j + 1) - 33);
+        i = j + 3;
     }
 
     // ESC [ ... : parameters, then a final byte. An incomplete sequence is dropped.
     void csi(size_t j)
     {
-        if (byte_at(j) && in[j] == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
-            if (byte_at(j + 1) && in[j + 1] >= 'A' && in[j + 1] <= 'E')
-                emit(function_key(in[j + 1] - 'A' + 1, Mods{}));
+        if (has(j) && at(j) == '[') {  // the Linux console's F1..F5: ESC [ [ A..E
+            if (has(j + 1) && at(j + 1) >= 'A' && at(j + 1) <= 'E')
+                emit(function_key(at(j + 1) - 'A' + 1, Mods{}));
             i = j + 2;
             return;
         }
-        if (byte_at(j) && in[j] == 'M') {  // an X10 mouse report ncurses did not take
-            i = j + 4;
-            return;
-        }
-        bool private_marker = byte_at(j) && (in[j] == '<' || in[j] == '?' || in[j] == '>');
-        if (private_marker)
+        if (has(j) && at(j) == 'M')
+            return x10_mouse(j + 1);
+        int marker = has(j) && (at(j) == '<' || at(j) == '?' || at(j) == '>') ? at(j) : 0;
+        if (marker != 0)
             ++j;
         int params[4] = {0, 0, 0, 0};
         int count = 0;
         bool digits = false;
-        for (; byte_at(j); ++j) {
-            int c = in[j];
+        for (; has(j); ++j) {
+            int c = at(j);
             if (c >= '0' && c <= '9') {
                 if (count < 4 && params[count] < 100000)
                     params[count] = params[count] * 10 + c - '0';
@@ -233,14 +217,19 @@ struct Parser {
                 break;
             }
         }
-        if (!byte_at(j)) {
+        if (!has(j)) {
             i = in.size();
             return;
         }
-        int final = in[j];
+        int final = at(j);
         i = j + 1;
-        if (private_marker)
-            return;  // SGR mouse reports and replies: not keys
+        if (marker == '<' && (final == 'M' || final == 'm')) {  // an SGR mouse report
+            if (final == 'M' && count == 2)
+                click(press_of(params[0]), params[2] - 1, params[1] - 1);
+            return;
+        }
+        if (marker != 0)
+            return;  // the terminal's replies: not keys
         int n = count + (digits || count > 0 ? 1 : 0);
         Mods m = mods_of(n >= 2 ? params[1] : 0);
         switch (final) {
@@ -266,28 +255,28 @@ struct Parser {
     void ss3(size_t j)
     {
         Mods m;
-        if (byte_at(j) && in[j] >= '2' && in[j] <= '8')
-            m = mods_of(in[j++] - '0');
-        if (!byte_at(j)) {
+        if (has(j) && at(j) >= '2' && at(j) <= '8')
+            m = mods_of(at(j++) - '0');
+        if (!has(j)) {
             i = in.size();
             return;
         }
-        emit(letter_final(in[j], m));
+        emit(letter_final(at(j), m));
         i = j + 1;
     }
 
     void escape()
     {
         size_t j = i + 1;
-        if (!byte_at(j)) {  // Esc alone, or Esc before a key ncurses decoded
+        if (!has(j)) {  // Esc alone
             emit(key::esc);
             i = j;
             return;
         }
-        int c = in[j];
+        int c = at(j);
         if (c == '[')
             return csi(j + 1);
-        if (c == 'O' && byte_at(j + 1) && in[j + 1] != 27)
+        if (c == 'O' && has(j + 1) && at(j + 1) != 27)
             return ss3(j + 1);
         if (c == 27) {
             emit(key::esc);
@@ -304,21 +293,49 @@ struct Parser {
         i = j + 1;
     }
 
+    // The longest sequence of the table that the input holds at `i`; null for none.
+    const KeySequence* table_match() const
+    {
+        const KeySequence* best = nullptr;
+        for (const KeySequence& k : table)
+            if (k.bytes.size() > 1 && in.compare(i, k.bytes.size(), k.bytes) == 0 &&
+                (best == nullptr || k.bytes.size() > best->bytes.size()))
+                best = &k;
+        return best;
+    }
+
+    // A sequence the built-in forms make nothing of is the table's key where it has one.
+    void escape_or_table()
+    {
+        size_t from = i, made = out.size();
+        escape();
+        if (out.size() != made || table.empty())
+            return;
+        size_t after = i;
+        i = from;
+        if (const KeySequence* k = table_match()) {
+            emit(k->key);
+            i = from + k->bytes.size();
+        } else {
+            i = after;
+        }
+    }
+
     // A byte above 0x7F: a UTF-8 character when the bytes make one, else Alt by the 8-bit
     // meta convention.
     void high_byte()
     {
-        int c = in[i];
+        int c = at(i);
         int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : 0;
         if (extra > 0 && c <= 0xF4) {
             char32_t u = static_cast<char32_t>(c & (0x3F >> extra));
             bool ok = true;
             for (int k = 1; k <= extra; ++k) {
-                if (!byte_at(i + k) || (in[i + k] & 0xC0) != 0x80) {
+                if (!has(i + k) || (at(i + k) & 0xC0) != 0x80) {
                     ok = false;
                     break;
                 }
-                u = (u << 6) | static_cast<char32_t>(in[i + k] & 0x3F);
+                u = (u << 6) | static_cast<char32_t>(at(i + k) & 0x3F);
             }
             if (ok) {
                 int ch = unicode_to_cp437(u);
@@ -332,131 +349,60 @@ struct Parser {
         ++i;
     }
 
-    void run(bool linux_console)
+    void run()
     {
         while (i < in.size()) {
-            int c = in[i];
-            if (c >= KEY_MIN) {
-                emit(curses_key(c, linux_console));
-                ++i;
-            } else if (c == 27) {
-                escape();
-            } else if (c >= 0x80 && c < 256) {
+            int c = at(i);
+            if (c == 27) {
+                escape_or_table();
+            } else if (c >= 0x80) {
                 high_byte();
-            } else if (c >= 0 && c < 0x80) {
+            } else {
                 emit(plain_char(c));
                 ++i;
-            } else {
-                ++i;
             }
-        }
-    }
-
-    static int curses_key(int c, bool linux_console)
-    {
-        if (c >= KEY_F(1) && c <= KEY_F(63)) {
-            int n = c - KEY_F(0);
-            if (n <= 12)
-                return function_key(n, Mods{});
-            if (linux_console) {
-                if (n <= 20) {
-                    Mods s;
-                    s.shift = true;
-                    return function_key(n - 10, s);
-                }
-                return 0;
-            }
-            // xterm's numbering: 12 keys each for Shift, Ctrl, Ctrl-Shift, Alt, Alt-Shift.
-            int group = (n - 1) / 12, k = (n - 1) % 12 + 1;
-            Mods m;
-            m.shift = group == 1 || group == 3 || group == 5;
-            m.ctrl = group == 2 || group == 3;
-            m.alt = group == 4 || group == 5;
-            return function_key(k, m);
-        }
-        switch (c) {
-        case KEY_UP:
-        case KEY_SR: return key::up;
-        case KEY_DOWN:
-        case KEY_SF: return key::down;
-        case KEY_LEFT:
-        case KEY_SLEFT: return key::left;
-        case KEY_RIGHT:
-        case KEY_SRIGHT: return key::right;
-        case KEY_HOME:
-        case KEY_A1:
-        case KEY_SHOME: return key::home;
-        case KEY_END:
-        case KEY_C1:
-        case KEY_LL:
-        case KEY_SEND: return key::end;
-        case KEY_PPAGE:
-        case KEY_A3:
-        case KEY_SPREVIOUS: return key::page_up;
-        case KEY_NPAGE:
-        case KEY_C3:
-        case KEY_SNEXT: return key::page_down;
-        case KEY_IC:
-        case KEY_SIC: return key::insert;
-        case KEY_DC:
-        case KEY_SDC: return key::del;
-        case KEY_BTAB: return key::shift_tab;
-        case KEY_ENTER: return key::enter;
-        case KEY_BACKSPACE: return key::backspace;
-        default: return 0;
         }
     }
 };
 
-}  // namespace
-
-std::vector<int> decode_keys(const std::vector<int>& input, bool linux_console)
-{
-    Parser p{input, {}};
-    p.run(linux_console);
-    return p.out;
-}
-
-namespace {
-
-bool is_byte(int c) { return c >= 0 && c < 256; }
-
 // The unfinished part of an escape sequence that starts at `esc` and runs to the end.
-size_t unfinished_escape(const std::vector<int>& in, size_t esc)
+Unfinished unfinished_escape(const std::string& in, size_t esc)
 {
+    auto at = [&](size_t j) { return static_cast<unsigned char>(in[j]); };
     size_t n = in.size(), j = esc + 1;
     if (j == n)
-        return 0;        // a lone Esc
-    if (in[j] == 'O') {  // Alt-O, or SS3 with a modifier still to come
-        return j + 2 == n && in[j + 1] >= '2' && in[j + 1] <= '8' ? n - esc : 0;
+        return {1, true};  // a lone Esc
+    if (at(j) == 'O') {    // Alt-O, or SS3 with its final or a modifier still to come
+        if (j + 1 == n)
+            return {2, true};
+        return j + 2 == n && at(j + 1) >= '2' && at(j + 1) <= '8' ? Unfinished{n - esc, false}
+                                                                  : Unfinished{};
     }
-    if (in[j] != '[')
-        return 0;
+    if (at(j) != '[')
+        return {};
     ++j;
     if (j == n)
-        return n - esc;
-    if (in[j] == '[')
-        return j + 1 == n ? n - esc : 0;  // the Linux console's F1..F5
-    if (in[j] == 'M')
-        return n - (j + 1) < 3 ? n - esc : 0;  // an X10 mouse report
-    if (in[j] == '<' || in[j] == '?' || in[j] == '>')
+        return {n - esc, false};
+    if (at(j) == '[')
+        return j + 1 == n ? Unfinished{n - esc, false} : Unfinished{};  // Linux F1..F5
+    if (at(j) == 'M')
+        return n - (j + 1) < 3 ? Unfinished{n - esc, false} : Unfinished{};  // X10 mouse
+    if (at(j) == '<' || at(j) == '?' || at(j) == '>')
         ++j;
     for (; j < n; ++j) {
-        int c = in[j];
+        int c = at(j);
         if (!(c >= '0' && c <= '9') && c != ';' && c != ':')
-            return 0;  // it has its final
+            return {};  // it has its final
     }
-    return n - esc;
+    return {n - esc, false};
 }
 
 // The lead byte of a UTF-8 character near the end whose continuation bytes have not come.
-size_t unfinished_utf8(const std::vector<int>& in)
+size_t unfinished_utf8(const std::string& in)
 {
     size_t n = in.size();
     for (size_t back = 1; back <= 3 && back <= n; ++back) {
-        int c = in[n - back];
-        if (!is_byte(c))
-            return 0;
+        int c = static_cast<unsigned char>(in[n - back]);
         if ((c & 0xC0) == 0x80)
             continue;  // a continuation byte: look further back
         int extra = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : 0;
@@ -467,42 +413,30 @@ size_t unfinished_utf8(const std::vector<int>& in)
 
 }  // namespace
 
-size_t unfinished_tail(const std::vector<int>& input)
+std::vector<InputEvent> decode_input(const std::string& input, const KeyTable& table)
 {
-    // Only the bytes after the last code ncurses decoded can still be waiting for more.
-    size_t from = input.size();
-    while (from > 0 && is_byte(input[from - 1]))
-        --from;
-    size_t esc = input.size();
-    for (size_t k = input.size(); k > from; --k)
-        if (input[k - 1] == 27) {
-            esc = k - 1;
-            break;
-        }
-    size_t tail = esc < input.size() ? unfinished_escape(input, esc) : 0;
-    return std::max(tail, unfinished_utf8(input));
+    Parser p{input, table, {}};
+    p.run();
+    return p.out;
 }
 
-int key_from_extended_name(const char* name)
+std::vector<int> decode_keys(const std::string& input)
 {
-    if (name == nullptr)
-        return 0;
-    static const struct {
-        const char* stem;
-        Nav key;
-    } stems[] = {{"kUP", up},     {"kDN", down}, {"kLFT", left},    {"kRIT", right},
-                 {"kHOM", home},  {"kEND", end}, {"kPRV", page_up}, {"kNXT", page_down},
-                 {"kIC", insert}, {"kDC", del}};
-    for (const auto& s : stems) {
-        size_t len = std::strlen(s.stem);
-        if (std::strncmp(name, s.stem, len) != 0)
-            continue;
-        const char* rest = name + len;
-        if (rest[0] < '2' || rest[0] > '8' || rest[1] != '\0')
-            return 0;
-        return nav_key(s.key, mods_of(rest[0] - '0'));
-    }
-    return 0;
+    std::vector<int> keys;
+    for (const InputEvent& e : decode_input(input, {}))
+        if (e.kind == InputEvent::key_press)
+            keys.push_back(e.key);
+    return keys;
+}
+
+Unfinished unfinished_tail(const std::string& input)
+{
+    size_t esc = input.rfind('\033');
+    Unfinished tail = esc != std::string::npos ? unfinished_escape(input, esc) : Unfinished{};
+    size_t utf8 = unfinished_utf8(input);
+    if (utf8 > tail.length)
+        return {utf8, false};
+    return tail;
 }
 
 }  // namespace ui

@@ -1,9 +1,9 @@
 // Whatever ends the program, the terminal must not stay in raw mode with the screen taken.
-// On exit the backend gives it back through ncurses. A signal may arrive in the middle of
-// anything, ncurses included, so its handler does only what is safe there: it puts back the
-// line modes saved at start with tcsetattr, writes fixed reset sequences with write(), and
-// then lets the signal's default action end the program (so that the parent sees the signal,
-// and a crash still leaves its core dump).
+// On exit the backend gives it back itself. A signal may arrive in the middle of anything,
+// the backend's own writing included, so its handler does only what is safe there: it puts
+// back the line modes saved at start with tcsetattr, writes fixed reset sequences with
+// write(), and then lets the signal's default action end the program (so that the parent
+// sees the signal, and a crash still leaves its core dump).
 #include "ui/terminal_tty.h"
 
 #include <poll.h>

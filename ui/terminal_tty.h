@@ -1,4 +1,4 @@
-// The terminal beneath the ncurses backend: giving it back on every way out of the program,
+// The terminal beneath the terminal backend: giving it back on every way out of the program,
 // and reading one key while the program is out of full-screen mode.
 #pragma once
 
@@ -15,9 +15,6 @@ void install_terminal_restore();
 // Whether the full screen is up (raw mode, the alternate screen, maybe mouse reports), so
 // that a signal must undo it.
 void note_screen_taken(bool taken);
-// Whether the terminal database describes the terminal that TERM names, and that terminal
-// positions its cursor with ECMA-48's sequence, as the screen is written.
-bool terminal_usable();
 // One key from standard input in non-canonical mode without echo; the rest of an escape
 // sequence is swallowed. 27 when standard input is not a terminal.
 int read_key_no_echo();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <ncurses.h>
 
 #include <string>
 #include <vector>
@@ -9,24 +8,18 @@
 
 namespace {
 
-std::vector<int> bytes(const std::string& s)
-{
-    std::vector<int> out;
-    for (char c : s)
-        out.push_back(static_cast<unsigned char>(c));
-    return out;
-}
+std::string bytes(const std::string& s) { return s; }
 
 struct Case {
     const char* what;
-    std::vector<int> input;
+    std::string input;
     std::vector<int> keys;
 };
 
-void check(const std::vector<Case>& cases, bool linux_console)
+void check(const std::vector<Case>& cases)
 {
     for (const Case& c : cases)
-        EXPECT_EQ(ui::decode_keys(c.input, linux_console), c.keys) << c.what;
+        EXPECT_EQ(ui::decode_keys(c.input), c.keys) << c.what;
 }
 
 }  // namespace
@@ -36,14 +29,15 @@ TEST(TerminalKeys, XtermAndTmuxSequences)
     // clang-format off
     check({
               {"plain text", bytes("aZ1 "), {'a', 'Z', '1', ' '}},
-              {"Enter as CR, LF, keypad", {13, 10, KEY_ENTER}, {13, 13, 13}},
-              {"Backspace three ways", {127, 8, KEY_BACKSPACE}, {8, 8, 8}},
-              {"Tab and Shift-Tab", {9, KEY_BTAB}, {9, key::shift_tab}},
+              {"Enter as CR, LF, keypad", bytes("\r\n\x1bOM"), {13, 13, 13}},
+              {"Backspace two ways", bytes("\x7f\x08"), {8, 8}},
+              {"Tab and Shift-Tab", bytes("\t\x1b[Z"), {9, key::shift_tab}},
               {"Shift-Tab raw", bytes("\x1b[Z"), {key::shift_tab}},
-              {"lone Esc", {27}, {key::esc}},
-              {"Esc Esc", {27, 27}, {key::esc, key::esc}},
+              {"lone Esc", bytes("\x1b"), {key::esc}},
+              {"Esc Esc", bytes("\x1b\x1b"), {key::esc, key::esc}},
+              {"Esc before a key", bytes("\x1b\x1bOP"), {key::esc, key::f1}},
               {"Alt-letters", bytes("\x1bh\x1bQ\x1bx"), {key::alt_h, key::alt_q, key::alt_x}},
-              {"8-bit meta Alt-h", {0x80 | 'h'}, {key::alt_h}},
+              {"8-bit meta Alt-h", bytes("\xe8"), {key::alt_h}},
               {"F1..F4 ss3", bytes("\x1bOP\x1bOQ\x1bOR\x1bOS"), {key::f1, key::f2, key::f3, key::f4}},
               {"F5, F9, F10, F11, F12", bytes("\x1b[15~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"),
                {key::f5, key::f9, key::f10, key::f11, key::f12}},
@@ -63,32 +57,91 @@ TEST(TerminalKeys, XtermAndTmuxSequences)
               {"SGR mouse report is no key", bytes("\x1b[<0;10;5Mx"), {'x'}},
               {"incomplete sequence dropped", bytes("\x1b[1;"), {}},
               {"UTF-8 typed into CP437", bytes("\xc3\xa9\xc3\x9c"), {0x82, 0x9A}},
-              {"Ctrl-letters pass", {1, 6}, {1, 6}},
+              {"Ctrl-letters pass", bytes("\x01\x06"), {1, 6}},
               {"modified key in CSI u form", bytes("\x1b[104;3u"), {key::alt_h}},
-          },
-          false);
+          });
     // clang-format on
 }
 
-TEST(TerminalKeys, NcursesKeyCodes)
+// The keys of a terminal's description by their capability names, xterm's numbering past F12.
+TEST(TerminalKeys, CapabilityNames)
 {
-    // clang-format off
-    check({
-              {"F1..F12", {KEY_F(1), KEY_F(10), KEY_F(11), KEY_F(12)},
-               {key::f1, key::f10, key::f11, key::f12}},
-              {"xterm Shift-F1, Shift-F3, Shift-F10", {KEY_F(13), KEY_F(15), KEY_F(22)},
-               {key::shift_f1, key::shift_f3, key::shift_f10}},
-              {"xterm Ctrl-F1", {KEY_F(25)}, {key::ctrl_f1}},
-              {"xterm Alt-F1, Alt-F9, Alt-F10", {KEY_F(49), KEY_F(57), KEY_F(58)},
-               {key::alt_f1, key::alt_f9, key::alt_f10}},
-              {"cursor block", {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END},
-               {key::up, key::down, key::left, key::right, key::home, key::end}},
-              {"pages, Ins, Del", {KEY_PPAGE, KEY_NPAGE, KEY_IC, KEY_DC},
-               {key::page_up, key::page_down, key::insert, key::del}},
-              {"Esc before a decoded key", {27, KEY_F(1)}, {key::esc, key::f1}},
-          },
-          false);
-    // clang-format on
+    struct Named {
+        const char* name;
+        bool linux_console;
+        int key;
+    };
+    const Named cases[] = {
+        {"kf1", false, key::f1},
+        {"kf10", false, key::f10},
+        {"kf11", false, key::f11},
+        {"kf12", false, key::f12},
+        {"kf13", false, key::shift_f1},
+        {"kf15", false, key::shift_f3},
+        {"kf22", false, key::shift_f10},
+        {"kf25", false, key::ctrl_f1},
+        {"kf49", false, key::alt_f1},
+        {"kf57", false, key::alt_f9},
+        {"kf58", false, key::alt_f10},
+        {"kf64", false, 0},
+        {"kf", false, 0},
+        {"kf0", false, 0},
+        {"kf99999999999", false, 0},
+        {"kcuu1", false, key::up},
+        {"kcud1", false, key::down},
+        {"kcub1", false, key::left},
+        {"kcuf1", false, key::right},
+        {"khome", false, key::home},
+        {"kend", false, key::end},
+        {"kpp", false, key::page_up},
+        {"knp", false, key::page_down},
+        {"kich1", false, key::insert},
+        {"kdch1", false, key::del},
+        {"kcbt", false, key::shift_tab},
+        {"kent", false, key::enter},
+        {"kRIT", false, key::right},
+        {"kLFT5", false, -115},
+        {"kxIN", false, 0},
+        {"kf13", true, key::shift_f3},
+        {"kf20", true, key::shift_f10},
+        {"kf21", true, 0},
+        {"kf11", true, key::f11},
+    };
+    for (const Named& c : cases)
+        EXPECT_EQ(ui::key_of_capability(c.name, c.linux_console), c.key)
+            << c.name << (c.linux_console ? " on the Linux console" : "");
+    EXPECT_EQ(ui::key_of_capability(nullptr, false), 0);
+    // Every name offered for reading a description is one it knows.
+    for (const std::string& name : ui::key_capability_names())
+        EXPECT_NE(ui::key_of_capability(name.c_str(), false), 0) << name;
+}
+
+// A sequence of the description's table is its key where the built-in forms make none of it;
+// where they make one, theirs stands.
+TEST(TerminalKeys, TheDescriptionsKeys)
+{
+    const ui::KeyTable table = {
+        {"\x1b[c", key::right},       // rxvt's Shift-Right
+        {"\x1bOz", key::f12},         // a key of a terminal of its own
+        {"\x1b[25~", key::shift_f1},  // a name the built-in form reads otherwise
+    };
+    struct Row {
+        const char* what;
+        std::string input;
+        std::vector<int> keys;
+    };
+    const Row rows[] = {
+        {"rxvt Shift-Right", "\x1b[cx", {key::right, 'x'}},
+        {"a key of its own", "\x1bOz", {key::f12}},
+        {"the built-in form first", "\x1b[25~", {key::shift_f3}},
+        {"neither", "\x1b[y", {}},
+    };
+    for (const Row& r : rows) {
+        std::vector<int> keys;
+        for (const ui::InputEvent& e : ui::decode_input(r.input, table))
+            keys.push_back(e.kind == ui::InputEvent::key_press ? e.key : 1000);
+        EXPECT_EQ(keys, r.keys) << r.what;
+    }
 }
 
 TEST(TerminalKeys, LinuxConsole)
@@ -100,11 +153,8 @@ TEST(TerminalKeys, LinuxConsole)
               {"F6..F10", bytes("\x1b[17~\x1b[21~"), {key::f6, key::f10}},
               {"Shift-F3 as F13, Shift-F10 as F20", bytes("\x1b[25~\x1b[34~"),
                {key::shift_f3, key::shift_f10}},
-              {"ncurses F13 is Shift-F3 there", {KEY_F(13), KEY_F(20)},
-               {key::shift_f3, key::shift_f10}},
               {"Home/End", bytes("\x1b[1~\x1b[4~"), {key::home, key::end}},
-          },
-          true);
+          });
     // clang-format on
 }
 
@@ -135,58 +185,123 @@ TEST(TerminalKeys, CsiUCodesBeyondAscii)
               {"the largest code read", bytes("\x1b[9999999u"), {}},
               {"ASCII unchanged", bytes("\x1b[97u\x1b[13u"), {'a', key::enter}},
               {"keys after it go on", bytes("\x1b[432ux"), {'x'}},
-          },
-          false);
+          });
     // clang-format on
 }
 
 // What is held back for the rest of a key that a slow link split: an escape sequence or a
-// UTF-8 character cut short. A lone Esc and Esc O (Alt-O) are whole keys.
+// UTF-8 character cut short, and an Esc alone or Esc O, which wait the shorter escape delay.
 TEST(TerminalKeys, UnfinishedTail)
 {
     struct Tail {
         const char* what;
-        std::vector<int> input;
+        std::string input;
         size_t unfinished;
+        bool escape_only;
     };
     const Tail cases[] = {
-        {"nothing", {}, 0},
-        {"plain text", bytes("ab"), 0},
-        {"lone Esc", bytes("a\x1b"), 0},
-        {"Alt-O", bytes("\x1bO"), 0},
-        {"Alt-h", bytes("\x1bh"), 0},
-        {"CSI alone", bytes("a\x1b["), 2},
-        {"CSI with parameters", bytes("x\x1b[1;"), 4},
-        {"CSI 15", bytes("\x1b[15"), 4},
-        {"complete CSI", bytes("\x1b[15~"), 0},
-        {"complete CSI then CSI start", bytes("\x1b[A\x1b["), 2},
-        {"SS3 with modifier, no final", bytes("\x1bO5"), 3},
-        {"SS3 complete", bytes("\x1bOP"), 0},
-        {"Linux console F-key start", bytes("\x1b[["), 3},
-        {"Linux console F1", bytes("\x1b[[A"), 0},
-        {"X10 mouse report short", bytes("\x1b[M !"), 5},
-        {"X10 mouse report whole", bytes("\x1b[M !!"), 0},
-        {"SGR mouse report open", bytes("\x1b[<0;10"), 7},
-        {"UTF-8 lead byte", bytes("a\xc3"), 1},
-        {"UTF-8 three-byte, one missing", bytes("\xe2\x95"), 2},
-        {"UTF-8 whole", bytes("\xe2\x95\x90"), 0},
-        {"a byte that leads nothing", bytes("\xc0"), 0},
-        {"after an ncurses key code", {27, '[', KEY_F(1)}, 0},
-        {"bytes after an ncurses key code", {KEY_F(1), 27, '['}, 2},
+        {"nothing", "", 0, false},
+        {"plain text", "ab", 0, false},
+        {"lone Esc", "a\x1b", 1, true},
+        {"Esc Esc", "\x1b\x1b", 1, true},
+        {"Esc O: Alt-O or a key's start", "\x1bO", 2, true},
+        {"Alt-h", "\x1bh", 0, false},
+        {"CSI alone", "a\x1b[", 2, false},
+        {"CSI with parameters", "x\x1b[1;", 4, false},
+        {"CSI 15", "\x1b[15", 4, false},
+        {"complete CSI", "\x1b[15~", 0, false},
+        {"complete CSI then CSI start", "\x1b[A\x1b[", 2, false},
+        {"SS3 with modifier, no final", "\x1bO5", 3, false},
+        {"SS3 complete", "\x1bOP", 0, false},
+        {"Linux console F-key start", "\x1b[[", 3, false},
+        {"Linux console F1", "\x1b[[A", 0, false},
+        {"X10 mouse report short", "\x1b[M !", 5, false},
+        {"X10 mouse report whole", "\x1b[M !!", 0, false},
+        {"SGR mouse report open", "\x1b[<0;10", 7, false},
+        {"UTF-8 lead byte", "a\xc3", 1, false},
+        {"UTF-8 three-byte, one missing", "\xe2\x95", 2, false},
+        {"UTF-8 whole", "\xe2\x95\x90", 0, false},
+        {"a byte that leads nothing", "\xc0", 0, false},
+        {"bytes after a whole key", "\x1bOP\x1b[", 2, false},
     };
-    for (const Tail& t : cases)
-        EXPECT_EQ(ui::unfinished_tail(t.input), t.unfinished) << t.what;
+    for (const Tail& t : cases) {
+        ui::Unfinished u = ui::unfinished_tail(t.input);
+        EXPECT_EQ(u.length, t.unfinished) << t.what;
+        EXPECT_EQ(u.escape_only, t.escape_only) << t.what;
+    }
 }
 
 // A split sequence held back and completed decodes as the one key it is.
 TEST(TerminalKeys, SplitSequenceRejoined)
 {
-    std::vector<int> first = bytes("a\x1b[21;");
-    size_t tail = ui::unfinished_tail(first);
-    std::vector<int> held(first.end() - static_cast<long>(tail), first.end());
+    std::string first = "a\x1b[21;";
+    size_t tail = ui::unfinished_tail(first).length;
+    std::string held = first.substr(first.size() - tail);
     first.resize(first.size() - tail);
-    EXPECT_EQ(ui::decode_keys(first, false), std::vector<int>{'a'});
-    for (int c : bytes("2~"))
-        held.push_back(c);
-    EXPECT_EQ(ui::decode_keys(held, false), std::vector<int>{key::shift_f10});
+    EXPECT_EQ(ui::decode_keys(first), std::vector<int>{'a'});
+    EXPECT_EQ(ui::decode_keys(held + "2~"), std::vector<int>{key::shift_f10});
+}
+
+// Mouse reports in both of xterm's forms: a press of the left or right button is a click at
+// its 0-based cell whatever modifier is held; nothing else of the mouse is input, and the
+// keys around a report go on.
+TEST(TerminalKeys, MouseReports)
+{
+    using ui::InputEvent;
+    auto x10 = [](int button, int row, int col) {
+        return std::string("\x1b[M") + static_cast<char>(32 + button) +
+               static_cast<char>(33 + col) + static_cast<char>(33 + row);
+    };
+    struct Report {
+        const char* what;
+        std::string input;
+        std::vector<InputEvent> events;
+    };
+    auto click = [](InputEvent::Kind kind, int row, int col) {
+        InputEvent e;
+        e.kind = kind;
+        e.row = row;
+        e.col = col;
+        return e;
+    };
+    auto key_of = [](int k) {
+        InputEvent e;
+        e.kind = InputEvent::key_press;
+        e.key = k;
+        return e;
+    };
+    const InputEvent::Kind left = InputEvent::left_click, right = InputEvent::right_click;
+    const Report reports[] = {
+        {"X10 left press", x10(0, 5, 10), {click(left, 5, 10)}},
+        {"X10 right press", x10(2, 24, 79), {click(right, 24, 79)}},
+        {"X10 release", x10(3, 5, 10), {}},
+        {"X10 middle press", x10(1, 5, 10), {}},
+        {"X10 Shift-left press", x10(4, 0, 0), {click(left, 0, 0)}},
+        {"X10 Ctrl-right press", x10(2 + 16, 1, 2), {click(right, 1, 2)}},
+        {"X10 drag", x10(32, 5, 10), {}},
+        {"X10 wheel", x10(64, 5, 10), {}},
+        {"X10 press and release", x10(0, 3, 4) + x10(3, 3, 4), {click(left, 3, 4)}},
+        {"SGR left press", "\x1b[<0;11;6M", {click(left, 5, 10)}},
+        {"SGR left release", "\x1b[<0;11;6m", {}},
+        {"SGR right press", "\x1b[<2;1;1M", {click(right, 0, 0)}},
+        {"SGR Alt-left press", "\x1b[<8;80;25M", {click(left, 24, 79)}},
+        {"SGR wheel", "\x1b[<64;1;1M", {}},
+        {"SGR drag", "\x1b[<32;3;3M", {}},
+        {"SGR beyond a byte", "\x1b[<0;300;200M", {click(left, 199, 299)}},
+        {"SGR cell 0 is no cell", "\x1b[<0;0;0M", {}},
+        {"SGR too few numbers", "\x1b[<0;5M", {}},
+        {"keys around a report",
+         "a" + x10(0, 1, 1) + "b\x1b[<0;2;2Mc",
+         {key_of('a'), click(left, 1, 1), key_of('b'), click(left, 1, 1), key_of('c')}},
+    };
+    for (const Report& r : reports) {
+        std::vector<InputEvent> got = ui::decode_input(r.input, {});
+        ASSERT_EQ(got.size(), r.events.size()) << r.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].kind, r.events[i].kind) << r.what;
+            EXPECT_EQ(got[i].key, r.events[i].key) << r.what;
+            EXPECT_EQ(got[i].row, r.events[i].row) << r.what;
+            EXPECT_EQ(got[i].col, r.events[i].col) << r.what;
+        }
+    }
 }

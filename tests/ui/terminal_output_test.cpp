@@ -88,6 +88,9 @@ TEST(TerminalOutput, AttributesAreOneSequenceWithWhatChanges)
         {"bold off", ColourDepth::eight, 0x1F, 0x17, "\033[3;4H\033[22mX"},
         {"mono reverse", ColourDepth::mono, 0x07, 0x70, "\033[3;4H\033[7mX"},
         {"mono underline for blue", ColourDepth::mono, 0x07, 0x01, "\033[3;4H\033[4mX"},
+        {"mono underline off", ColourDepth::mono, 0x01, 0x07, "\033[3;4H\033[24mX"},
+        {"mono reverse off", ColourDepth::mono, 0x70, 0x07, "\033[3;4H\033[27mX"},
+        {"mono underline to reverse", ColourDepth::mono, 0x01, 0x70, "\033[3;4H\033[24;7mX"},
     };
     for (const Case& c : cases) {
         Screen s = blank(c.from);
