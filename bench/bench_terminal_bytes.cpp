@@ -1,21 +1,19 @@
-// What the terminal backend writes for each key, against what the key changed on the screen.
-// The editor runs in a child process on a pseudo-terminal (xterm-256color, UTF-8), with the
-// card and the virtual instrument behind it as the program has them; the parent types the
-// keys as a terminal would send them and counts every byte that comes back. A wrapper around
-// the real backend tells the parent, at each show, how many cells changed and where the
-// cursor must go, so each key's bytes can be set against a budget:
-//
-//   budget = 2 x changed cells + the cursor moves,
-//
-// where a cursor move is counted as the bytes of the absolute cursor position sequence to
-// its cell (ESC [ row ; col H, 6 to 8 bytes): one for each run of changed cells on a row,
-// one for placing the visible cursor at the end when it is not already there, and one for
-// showing or hiding it. The goal is bytes <= budget (ratio <= 1) for each measured key. The
-// number of shows that wrote anything is given too: one a key, where the program waited.
+// What the terminal backend writes for each key, against what plain ncurses writes to make the
+// same change. The editor runs in a child process on a pseudo-terminal (xterm-256color, UTF-8),
+// with the card and the virtual instrument behind it as the program has them; the parent types
+// the keys as a terminal would send them and counts every byte that comes back. A wrapper
+// around the real backend sends the parent each screen it is asked to show, and the parent has
+// a second child, ncurses on a pseudo-terminal of its own and the same TERM, paint the same
+// screens in the same order (see bench_curses_painter.h), counting what its update writes for
+// each. A line-drawing glyph is three bytes whoever writes it, so this is the fair measure of
+// the way of writing: the goal is the program's bytes at most 1.0 times ncurses' for every
+// measured key. The number of shows that wrote anything is given too: one a key, where the
+// program waited.
 //
 //   bench_terminal_bytes [TERM]   (default xterm-256color)
 //
-// With KELVO_BENCH_SHOW_BYTES set, each measured key's bytes are shown on standard error.
+// With KELVO_BENCH_SHOW_BYTES set, each measured key's bytes, the program's and ncurses', are
+// shown on standard error.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_curses_painter.h"
 #include "card/mpu401.h"
 #include "instrument/far_end.h"
 #include "platform/pc.h"
@@ -47,19 +46,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The figures of one show, as the child reports them: "cells moves move_bytes".
-struct Change {
-    long cells = 0, moves = 0, move_bytes = 0;
-    long shows = 1;  // summed: the shows that had something to write
+// One show as the child reports it: the cells that changed and the screen itself. One write
+// of it is within the size a pipe writes whole.
+struct Record {
+    long cells = 0;
+    ui::Screen screen{};
 };
+static_assert(sizeof(Record) <= PIPE_BUF);
 
-int position_bytes(int row, int col)
-{
-    return static_cast<int>(
-        ("\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H").size());
-}
-
-// The real backend, with every show measured against the show before it.
+// The real backend, each show reported with the cells it changed.
 class CountingBackend : public ui::Backend {
 public:
     CountingBackend(std::unique_ptr<ui::Backend> real, int report_fd)
@@ -71,7 +66,7 @@ public:
     void stop() override { real_->stop(); }
     void show(const ui::Screen& screen) override
     {
-        report(measure(screen));
+        report(screen);
         real_->show(screen);
         seen_ = screen;
         have_seen_ = true;
@@ -93,49 +88,22 @@ public:
     void starved() override { real_->starved(); }
 
 private:
-    Change measure(const ui::Screen& screen) const
+    void report(const ui::Screen& screen) const
     {
-        Change c;
-        int end_row = -1, end_col = -1;  // where writing the changed cells leaves the cursor
-        for (int r = 0; r < 25; ++r) {
-            bool in_run = false;
+        Record r;
+        r.screen = screen;
+        for (int row = 0; row < 25; ++row)
             for (int col = 0; col < 80; ++col) {
-                const ui::Cell& a = screen.cells[r][col];
-                const ui::Cell& b = seen_.cells[r][col];
-                bool differs = !have_seen_ || a.ch != b.ch || a.attr != b.attr;
-                if (differs) {
-                    ++c.cells;
-                    if (!in_run) {
-                        ++c.moves;
-                        c.move_bytes += position_bytes(r, col);
-                    }
-                    end_row = r;
-                    end_col = col + 1;
-                }
-                in_run = differs;
+                const ui::Cell& a = screen.cells[row][col];
+                const ui::Cell& b = seen_.cells[row][col];
+                r.cells += !have_seen_ || a.ch != b.ch || a.attr != b.attr;
             }
-        }
-        bool cursor_moved = !have_seen_ || screen.cursor_row != seen_.cursor_row ||
-                            screen.cursor_col != seen_.cursor_col || c.cells > 0;
-        if (screen.cursor_visible && cursor_moved &&
-            !(end_row == screen.cursor_row && end_col == screen.cursor_col)) {
-            ++c.moves;
-            c.move_bytes += position_bytes(screen.cursor_row, screen.cursor_col);
-        }
-        if (!have_seen_ || screen.cursor_visible != seen_.cursor_visible) {
-            ++c.moves;
-            c.move_bytes += 6;  // ESC [ ? 2 5 h or l
-        }
-        return c;
-    }
-
-    void report(const Change& c) const
-    {
-        if (c.cells == 0 && c.moves == 0)
+        bool cursor_changed = !have_seen_ || screen.cursor_visible != seen_.cursor_visible ||
+                              (screen.cursor_visible && (screen.cursor_row != seen_.cursor_row ||
+                                                         screen.cursor_col != seen_.cursor_col));
+        if (r.cells == 0 && !cursor_changed)
             return;
-        char line[96];
-        int n = std::snprintf(line, sizeof line, "%ld %ld %ld\n", c.cells, c.moves, c.move_bytes);
-        ssize_t ignored = write(report_fd_, line, static_cast<size_t>(n));
+        ssize_t ignored = write(report_fd_, &r, sizeof r);
         (void)ignored;
     }
 
@@ -187,13 +155,43 @@ struct Session {
     int reports = -1;
     pid_t child = -1;
     std::string reports_pending;
+    std::vector<Record> shown;  // every show reported, in order
 };
 
+// ncurses on its own terminal, painting what the editor showed.
+struct Reference {
+    int master = -1;
+    int screens = -1;  // to the painter
+    pid_t child = -1;
+    size_t painted = 0;  // of Session::shown
+};
+
+bool open_terminal(int& master, std::string& slave)
+{
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return false;
+    slave = ptsname(master);
+    return true;
+}
+
+// Keeps the slave side open in the parent, so that the master reads no hang-up before the
+// child has opened it, and gives it the editor's size.
+int hold_slave(const std::string& slave)
+{
+    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(fd, TIOCSWINSZ, &size);
+    return fd;
+}
+
 // Reads both sides until `quiet_ms` pass with nothing from either (at most `limit_ms`).
-// Returns the bytes the terminal got; adds the reported changes to `sum`. The quiet time is
-// well above the silence of a receive while the instrument answers, so that a key's output
-// is never cut in two.
-std::string settle(Session& s, Change& sum, int quiet_ms = 700, int limit_ms = 10'000)
+// Returns the bytes the terminal got; the shows reported go to `s.shown`. The quiet time is
+// well above the silence of a receive while the instrument answers, so that a key's output is
+// never cut in two.
+std::string settle(Session& s, int quiet_ms = 700, int limit_ms = 10'000)
 {
     std::string out;
     auto start = Clock::now();
@@ -219,19 +217,44 @@ std::string settle(Session& s, Change& sum, int quiet_ms = 700, int limit_ms = 1
         if ((p[0].revents | p[1].revents) & (POLLHUP | POLLERR))
             break;
     }
-    size_t nl;
-    while ((nl = s.reports_pending.find('\n')) != std::string::npos) {
-        Change c;
-        if (std::sscanf(s.reports_pending.c_str(), "%ld %ld %ld", &c.cells, &c.moves,
-                        &c.move_bytes) == 3) {
-            sum.cells += c.cells;
-            sum.moves += c.moves;
-            sum.move_bytes += c.move_bytes;
-            sum.shows += c.shows;
-        }
-        s.reports_pending.erase(0, nl + 1);
+    while (s.reports_pending.size() >= sizeof(Record)) {
+        Record r;
+        std::memcpy(&r, s.reports_pending.data(), sizeof r);
+        s.shown.push_back(r);
+        s.reports_pending.erase(0, sizeof r);
     }
     return out;
+}
+
+// ncurses paints every show not painted yet; what its terminal got for them, the end marks
+// left out. Empty with `ok` false when it does not answer.
+std::string paint_reference(const Session& s, Reference& ref, bool& ok)
+{
+    std::string bytes;
+    for (; ref.painted < s.shown.size(); ++ref.painted) {
+        const ui::Screen& screen = s.shown[ref.painted].screen;
+        if (write(ref.screens, &screen, sizeof screen) != static_cast<ssize_t>(sizeof screen)) {
+            ok = false;
+            return bytes;
+        }
+        std::string got;
+        auto until = Clock::now() + std::chrono::seconds(10);
+        while (got.find(bench::curses_done) == std::string::npos) {
+            if (Clock::now() > until) {
+                ok = false;
+                return bytes;
+            }
+            pollfd p{ref.master, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            char buf[8192];
+            ssize_t n = read(ref.master, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, static_cast<size_t>(n));
+        }
+        bytes += got.substr(0, got.find(bench::curses_done));
+    }
+    return bytes;
 }
 
 void send(const Session& s, const std::string& keys)
@@ -253,39 +276,66 @@ void show_bytes(const std::string& name, const std::string& out)
     std::fputc('\n', stderr);
 }
 
-// A key that only leads to the keys measured: sent, and its output awaited and dropped.
-bool step(Session& s, const std::string& keys, const std::string& expect)
+// A key that only leads to the keys measured: sent, its output awaited, and its screens
+// painted by the reference too, uncounted.
+bool step(Session& s, Reference& ref, const std::string& keys, const std::string& expect)
 {
     send(s, keys);
-    Change ignored;
-    std::string out = settle(s, ignored);
+    std::string out = settle(s);
     for (int i = 0; i < 10 && !expect.empty() && out.find(expect) == std::string::npos; ++i)
-        out += settle(s, ignored);
+        out += settle(s);
     if (!expect.empty() && out.find(expect) == std::string::npos) {
         std::fprintf(stderr, "after %s expected \"%s\" on the terminal; it did not come\n",
                      keys == "\r" ? "Enter" : "a key", expect.c_str());
         show_bytes("what came instead", out);
         return false;
     }
-    return true;
+    bool ok = true;
+    paint_reference(s, ref, ok);
+    if (!ok)
+        std::fprintf(stderr, "the ncurses reference did not paint\n");
+    return ok;
 }
 
 struct Row {
     std::string key;
-    size_t bytes;
-    Change change;
+    size_t bytes = 0;
+    size_t curses_bytes = 0;
+    long cells = 0;
+    long shows = 0;
 };
 
-Row measured(Session& s, const std::string& name, const std::string& keys)
+bool measured(Session& s, Reference& ref, std::vector<Row>& rows, const std::string& name,
+              const std::string& keys)
 {
     send(s, keys);
-    Row row{name, 0, {}};
-    row.change.shows = 0;
-    std::string out = settle(s, row.change);
-    if (std::getenv("KELVO_BENCH_SHOW_BYTES") != nullptr)
+    size_t before = s.shown.size();
+    Row row{name};
+    std::string out = settle(s);
+    for (size_t i = before; i < s.shown.size(); ++i) {
+        row.cells += s.shown[i].cells;
+        ++row.shows;
+    }
+    bool ok = true;
+    std::string curses = paint_reference(s, ref, ok);
+    if (std::getenv("KELVO_BENCH_SHOW_BYTES") != nullptr) {
         show_bytes(name, out);
+        show_bytes(name + " (ncurses)", curses);
+    }
     row.bytes = out.size();
-    return row;
+    row.curses_bytes = curses.size();
+    rows.push_back(row);
+    if (!ok)
+        std::fprintf(stderr, "the ncurses reference did not paint\n");
+    return ok;
+}
+
+void end_child(pid_t child)
+{
+    if (child <= 0)
+        return;
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
 }
 
 }  // namespace
@@ -306,84 +356,97 @@ int main(int argc, char** argv)
     }
 
     Session s;
-    s.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (s.master < 0 || grantpt(s.master) != 0 || unlockpt(s.master) != 0) {
+    Reference ref;
+    std::string slave, ref_slave;
+    if (!open_terminal(s.master, slave) || !open_terminal(ref.master, ref_slave)) {
         std::perror("pseudo-terminal");
         return 1;
     }
-    std::string slave = ptsname(s.master);
-    int slave_fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(slave_fd, TIOCSWINSZ, &size);
-    int report[2];
-    if (pipe(report) != 0)
+    int slave_fd = hold_slave(slave);
+    int ref_slave_fd = hold_slave(ref_slave);
+    int report[2], screens[2];
+    if (pipe(report) != 0 || pipe(screens) != 0)
         return 1;
     s.child = fork();
     if (s.child == 0) {
         close(s.master);
+        close(ref.master);
         close(report[0]);
+        close(screens[0]);
+        close(screens[1]);
         close(slave_fd);
+        close(ref_slave_fd);
         run_editor(slave, report[1], dir.string(), term);
     }
-    // The parent keeps the slave open too, so the master reads no hang-up before the child
-    // has opened it.
     close(report[1]);
     s.reports = report[0];
+    ref.child = fork();
+    if (ref.child == 0) {
+        close(s.master);
+        close(ref.master);
+        close(report[0]);
+        close(screens[1]);
+        close(slave_fd);
+        close(ref_slave_fd);
+        bench::run_curses_painter(ref_slave, screens[0], term);
+    }
+    close(screens[0]);
+    ref.screens = screens[1];
+    signal(SIGPIPE, SIG_IGN);
 
     std::vector<Row> rows;
     bool ok = [&] {
-        Change ignored;
-        if (settle(s, ignored, 500).find("Generic File Editor") == std::string::npos)
+        if (settle(s, 500).find("Generic File Editor") == std::string::npos)
             return false;
-        if (!step(s, "\033[18~", "Template name") || !step(s, "example\r", "Press any key") ||
-            !step(s, "\r", "EXAMPLE.TEM") || !step(s, "\033[20~", "Patch name") ||
-            !step(s, "example\r", "EXAMPLE.SYN"))
+        bool painted = true;
+        paint_reference(s, ref, painted);
+        if (!painted)
+            return false;
+        if (!step(s, ref, "\033[18~", "Template name") ||
+            !step(s, ref, "example\r", "Press any key") || !step(s, ref, "\r", "EXAMPLE.TEM") ||
+            !step(s, ref, "\033[20~", "Patch name") || !step(s, ref, "example\r", "EXAMPLE.SYN"))
             return false;
         // A first receive brings voice 3; the second brings the same patch again.
-        if (!step(s, "\033[20;3~", "Voice number") || !step(s, "3\r", "VOICE 003") ||
-            !step(s, "\033[20;3~", "Voice number"))
+        if (!step(s, ref, "\033[20;3~", "Voice number") || !step(s, ref, "3\r", "VOICE 003") ||
+            !step(s, ref, "\033[20;3~", "Voice number"))
             return false;
-        rows.push_back(measured(s, "receive of the same patch", "\r"));
-        rows.push_back(measured(s, "Tab", "\t"));
-        rows.push_back(measured(s, "F4 (list opens)", "\033OS"));
-        rows.push_back(measured(s, "Esc (list closes)", "\033"));
-        if (!step(s, "\t", ""))
-            return false;
-        rows.push_back(measured(s, "typed digit", "5"));
-        rows.push_back(measured(s, "Enter", "\r"));
-        rows.push_back(measured(s, "Esc (menu bar opens)", "\033"));
-        rows.push_back(measured(s, "Esc (menu bar closes)", "\033"));
+        bool all = measured(s, ref, rows, "receive of the same patch", "\r") &&
+                   measured(s, ref, rows, "Tab", "\t") &&
+                   measured(s, ref, rows, "F4 (list opens)", "\033OS") &&
+                   measured(s, ref, rows, "Esc (list closes)", "\033") && step(s, ref, "\t", "") &&
+                   measured(s, ref, rows, "typed digit", "5") &&
+                   measured(s, ref, rows, "Enter", "\r") &&
+                   measured(s, ref, rows, "Esc (menu bar opens)", "\033") &&
+                   measured(s, ref, rows, "Esc (menu bar closes)", "\033");
         // The changed patch is discarded on the way out.
-        return step(s, "\033OR", "has changed") && step(s, "D", "Do you want to end") &&
-               step(s, "E", "");
+        return all && step(s, ref, "\033OR", "has changed") &&
+               step(s, ref, "D", "Do you want to end") && step(s, ref, "E", "");
     }();
 
-    kill(s.child, SIGTERM);
-    waitpid(s.child, nullptr, 0);
+    end_child(s.child);
+    close(ref.screens);
+    end_child(ref.child);
     close(slave_fd);
+    close(ref_slave_fd);
     fs::remove_all(dir);
     if (!ok) {
         std::fprintf(stderr, "the editor did not get through the keys; no figures\n");
         return 1;
     }
 
-    std::printf(
-        "TERM=%s; budget = 2 x changed cells + cursor moves (each as its absolute "
-        "position sequence)\n\n",
-        term);
-    std::printf("%-28s %6s %7s %7s %7s %7s %7s\n", "key", "shows", "bytes", "cells", "moves",
-                "budget", "ratio");
+    std::printf("TERM=%s; each key's bytes against plain ncurses making the same change\n\n", term);
+    std::printf("%-28s %6s %7s %7s %8s %7s\n", "key", "shows", "cells", "bytes", "ncurses",
+                "ratio");
     bool met = true;
     for (const Row& r : rows) {
-        long budget = 2 * r.change.cells + r.change.move_bytes;
-        double ratio = budget > 0 ? static_cast<double>(r.bytes) / static_cast<double>(budget)
-                                  : (r.bytes == 0 ? 0.0 : 99.0);
+        double ratio = r.curses_bytes > 0
+                           ? static_cast<double>(r.bytes) / static_cast<double>(r.curses_bytes)
+                           : (r.bytes == 0 ? 0.0 : 99.0);
         met = met && ratio <= 1.0;
-        std::printf("%-28s %6ld %7zu %7ld %7ld %7ld %7.2f\n", r.key.c_str(), r.change.shows,
-                    r.bytes, r.change.cells, r.change.moves, budget, ratio);
+        std::printf("%-28s %6ld %7ld %7zu %8zu %7.2f\n", r.key.c_str(), r.shows, r.cells, r.bytes,
+                    r.curses_bytes, ratio);
     }
-    std::printf("\ngoal (every ratio <= 1): %s\n", met ? "met" : "not met");
+    std::printf("\ngoal (the program's bytes at most 1.0 x ncurses' on every key): %s\n",
+                met ? "met" : "not met");
     return 0;
 }

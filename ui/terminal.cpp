@@ -176,6 +176,7 @@ public:
         settings.depth = colour_depth(description_.colours);
         settings.utf8 = locale_is_utf8();
         settings.repeat = description_.repeat;
+        settings.erase_line = description_.erase_line;
         output_ = TerminalOutput(settings);
         colour_ = settings.depth != ColourDepth::mono;
         started_ = true;

@@ -10,8 +10,9 @@
 namespace ui {
 
 struct TerminalDescription {
-    int colours = 0;      // 0 where it has no colours, or none it can set
-    bool repeat = false;  // it repeats the last character (ECMA-48's REP)
+    int colours = 0;          // 0 where it has no colours, or none it can set
+    bool repeat = false;      // it repeats the last character (ECMA-48's REP)
+    bool erase_line = false;  // CSI K erases to the line's end in the background colour
     bool wraps_at_margin = false;
     bool delayed_wrap = false;  // the cursor waits at the last column instead of wrapping
     int height = 0, width = 0;  // its size where the terminal itself does not tell; 0: none

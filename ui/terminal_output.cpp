@@ -158,6 +158,21 @@ void TerminalOutput::put_glyph(std::string& out, uint8_t ch) const
         approximate(out, u);
 }
 
+// How many cells from `col` to the row's end are one blank in one attribute that erasing the
+// line gives (a background colour, no reverse or underline); 0 where erasing cannot write
+// them.
+int TerminalOutput::blank_to_end(const Screen& screen, int row, int col) const
+{
+    const Cell& first = screen.cells[row][col];
+    Sgr sgr = sgr_of(first.attr);
+    if (!settings_.erase_line || first.ch != ' ' || sgr.reverse || sgr.underline)
+        return 0;
+    for (int c = col + 1; c < 80; ++c)
+        if (screen.cells[row][c].ch != ' ' || screen.cells[row][c].attr != first.attr)
+            return 0;
+    return 80 - col;
+}
+
 std::string TerminalOutput::frame(const Screen& screen)
 {
     std::string out;
@@ -176,6 +191,14 @@ std::string TerminalOutput::frame(const Screen& screen)
                 continue;
             move_to(out, screen, r, c);
             set_sgr(out, sgr_of(cell.attr));
+            // A blanked rest of a row is erased where that is shorter than writing it; the
+            // cursor stays where it is.
+            if (int blanks = last == 79 ? blank_to_end(screen, r, c) : 0; blanks > 3) {
+                out += "\033[K";
+                for (int k = c; k < 80; ++k)
+                    shown_.cells[r][k] = cell;
+                break;
+            }
             put_glyph(out, cell.ch);
             // The same cell again and again (a blanked row) is the character once and the
             // count of its repeats, where the terminal can repeat and that is shorter. Only an

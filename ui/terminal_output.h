@@ -26,6 +26,8 @@ struct OutputSettings {
     bool avoid_corner = false;
     // The terminal repeats the last character written (ECMA-48's REP, CSI n b).
     bool repeat = false;
+    // The terminal erases to the end of the line (CSI K) in the background colour in force.
+    bool erase_line = false;
 };
 
 class TerminalOutput {
@@ -56,6 +58,7 @@ private:
     void set_sgr(std::string& out, const Sgr& want);
     void move_to(std::string& out, const Screen& screen, int row, int col);
     void put_glyph(std::string& out, uint8_t ch) const;
+    int blank_to_end(const Screen& screen, int row, int col) const;
 
     OutputSettings settings_;
     bool valid_ = false;  // shown_ is what the terminal shows

@@ -86,6 +86,7 @@ TerminalDescription describe_terminal(bool linux_console)
     d.colours = string_capability("setaf") != nullptr ? tigetnum(const_cast<char*>("colors")) : 0;
     d.colours = d.colours > 0 ? d.colours : 0;
     d.repeat = string_capability("rep") != nullptr;
+    d.erase_line = tigetflag(const_cast<char*>("bce")) > 0 && string_of("el") == "\033[K";
     d.wraps_at_margin = tigetflag(const_cast<char*>("am")) > 0;
     d.delayed_wrap = tigetflag(const_cast<char*>("xenl")) > 0;
     int h = tigetnum(const_cast<char*>("lines"));

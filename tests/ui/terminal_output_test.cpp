@@ -197,6 +197,52 @@ TEST(TerminalOutput, ARunOfOneCellIsRepeatedWhereTheTerminalCan)
     }
 }
 
+// The rest of a row blanked in one attribute is erased where the terminal erases in the
+// background colour and that is shorter; a blank that erasing cannot give is written.
+TEST(TerminalOutput, ABlankedRestOfARowIsErased)
+{
+    struct Case {
+        const char* what;
+        ColourDepth depth;
+        int from_col;
+        uint8_t attr;
+        bool to_end;
+        std::string bytes;
+        std::string after;  // for a "y" then written at from_col
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"to the end", ColourDepth::sixteen, 10, 0x1F, true, "\033[4;11H\033[97;44m\033[K", "y"},
+        {"the last four cells", ColourDepth::sixteen, 76, 0x1F, true,
+         "\033[4;77H\033[97;44m\033[K", "y"},
+        {"the last three: written", ColourDepth::sixteen, 77, 0x1F, true,
+         "\033[4;78H\033[97;44m   ", "\033[4;78Hy"},
+        {"after a character", ColourDepth::sixteen, 70, 0x1F, false,
+         "\033[4;71H\033[97;44m     x\033[K", "\033[4;71Hy"},
+        {"reverse in mono: written", ColourDepth::mono, 74, 0x70, true,
+         "\033[4;75H\033[7m      ", "\033[4;75Hy"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ui::OutputSettings settings;
+        settings.depth = c.depth;
+        settings.erase_line = true;
+        TerminalOutput out(settings);
+        Screen s = blank();
+        put(s, 3, 0, std::string(80, 'o'), 0x07);
+        out.frame(s);
+        for (int col = c.from_col; col < 80; ++col)
+            s.cells[3][col] = Cell{' ', c.attr};
+        if (!c.to_end)
+            s.cells[3][75] = Cell{'x', c.attr};
+        EXPECT_EQ(out.frame(s), c.bytes) << c.what;
+        EXPECT_EQ(out.frame(s), "") << c.what;
+        // Where erasing began, the cursor stayed.
+        put(s, 3, c.from_col, "y", c.attr);
+        EXPECT_EQ(out.frame(s), c.after) << c.what;
+    }
+}
+
 TEST(TerminalOutput, TheLastCellIsLeftAloneWhereWritingItWouldScroll)
 {
     Screen s = blank();
