@@ -2,13 +2,19 @@
 // request's first byte reaching the cable to the reply unpacked into the fields, against what
 // the wire and the transfer's fixed waits allow, and how much of a core the transfer costs.
 //
-// The limit: request and reply at MIDI's 3125 bytes a second, the settle wait of 3 BIOS ticks
-// after the request, and the time-out of the reset that ends UART mode (the reference card
-// does not acknowledge it).
+// The limit is the transfer's fixed waits and the request's wire time: the request's 5 bytes at
+// MIDI's 3125 bytes a second; the settle wait after it, 3 BIOS ticks (at most 3 / 18.2 s, as
+// the first tick may be partly gone when it starts); the time-out of the reset that ends UART
+// mode, which the reference card does not acknowledge (65 ms); and the card's busy time after
+// that reset (2 ms), before the acknowledged reset that closes the driver. The instrument's
+// 163-byte reply (52 ms on the wire) comes while the settle wait runs, into the receive ring,
+// so it adds nothing of its own. Ends with whether every fetch was whole and the worst was
+// within the limit.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,6 +27,15 @@
 #include "template/template.h"
 
 namespace {
+
+// What the runs found, for the verdict after them.
+struct Outcome {
+    bool ran = false;
+    double worst_ms = 0;
+    double limit_ms = 0;
+    int failures = 0;
+    int fetches = 0;
+} outcome;
 
 double cpu_seconds()
 {
@@ -96,10 +111,17 @@ void BM_ReceiveDx7Voice(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
 
-    const double wire_ms = (5.0 + 163.0) / 3125.0 * 1e3;
+    const double request_wire_ms = 5.0 * static_cast<double>(card::Mpu401::byte_us) / 1e3;
     const double settle_ms = 3.0 / 18.2 * 1e3;  // at most; the first tick may be partly gone
-    const double reset_ms = static_cast<double>(timeouts::status_wait_us) / 1e3;
-    state.counters["limit_ms"] = wire_ms + settle_ms + reset_ms;
+    const double reset_ms = static_cast<double>(timeouts::status_wait_us) / 1e3 +
+                            static_cast<double>(card::Mpu401::reset_busy_us) / 1e3;
+    const double limit_ms = request_wire_ms + settle_ms + reset_ms;
+    outcome.ran = true;
+    outcome.worst_ms = std::max(outcome.worst_ms, worst_ms);
+    outcome.limit_ms = limit_ms;
+    outcome.failures += failures;
+    outcome.fetches += static_cast<int>(state.iterations());
+    state.counters["limit_ms"] = limit_ms;
     state.counters["worst_ms"] = worst_ms;
     state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
     state.counters["failures"] = failures;
@@ -112,4 +134,23 @@ BENCHMARK(BM_ReceiveDx7Voice)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!outcome.ran) {
+        std::printf("\nno fetch measured: no verdict\n");
+        return 0;
+    }
+    std::printf(
+        "\n%d fetches, %d failed; worst %.1f ms from the request's first byte, limit "
+        "%.1f ms (request wire time + settle wait + reset)\n",
+        outcome.fetches, outcome.failures, outcome.worst_ms, outcome.limit_ms);
+    bool met = outcome.failures == 0 && outcome.worst_ms <= outcome.limit_ms;
+    std::printf("goal (every fetch whole, the worst within the limit): %s\n",
+                met ? "met" : "not met");
+    return 0;
+}

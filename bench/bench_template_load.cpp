@@ -1,6 +1,7 @@
 // The cost of loading a template against that of reading its file twice line by line, over
-// generated templates of growing size; the loader should grow linearly with the file. After the
-// runs it prints, at each size, the load's time over the two plain reads' (goal: at most 3).
+// generated templates of growing size (bench_generated_template.h); the loader should grow
+// linearly with the file. After the runs it prints, at each size, the load's time over the two
+// plain reads', and whether it was at most 3 at every size.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,42 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_generated_template.h"
 #include "template/template.h"
-
-// A template with `n` fields, each with its literal, its message, a value list of eight names
-// over two lines, a layout entry; and a dump request with a prompt for every eighth field.
-static std::string generated_template(int n)
-{
-    std::string lit = ".LITERALS\n", fld = ".FIELDS\n", msg = ".MESSAGES\n";
-    std::string rec = ".RECORD\n@LENGTH " + std::to_string(n + 2) + "\n";
-    std::string req = ".DUMPREQ\n@LENGTH " + std::to_string(n / 8 + 2) + "\n0,CO,1,240\n";
-    for (int i = 1; i <= n; i++) {
-        std::string k = std::to_string(i);
-        int row = i % 23 + 2, col = (i / 23) % 4 * 20 + 1;
-        lit += std::to_string(row) + "," + std::to_string(col) + ",\"Parameter " + k + "\"\n";
-        fld += k + "," + std::to_string(row) + "," + std::to_string(col + 12) + ",D,3," + k +
-               ",0,0,127\n";
-        fld +=
-            "@VALID 5,40,0,0,\"Off\",1,\"Low\",2,\"Middle\",3,\"High\"-\n"
-            "4,\"Higher\",5,\"Highest\",6,\"Extreme\",7,\"Maximum " +
-            k + "\"\n";
-        msg += k + ",\"Help text of parameter " + k + ", 0 to 127\"\n";
-        rec += std::to_string(i) + ",HX,1," + k + "\n";
-        if (i % 8 == 0)
-            req += std::to_string(i / 8) + ",HX,1,\"Value of group " + k + "\",0,127\n";
-    }
-    rec += std::to_string(n + 1) + ",CO,1,247\n";
-    req += std::to_string(n / 8 + 1) + ",CO,1,247\n";
-    return "; generated\n@VIDEO 1\n" + lit + fld + msg + ".FILE\n" + std::to_string(n + 2) +
-           ",GEN\n" + rec + req;
-}
 
 static std::string template_named(int n)
 {
     std::string name = "G" + std::to_string(n) + ".TEM";
     if (!std::filesystem::exists(name)) {
         FILE* f = std::fopen(name.c_str(), "wb");
-        std::string text = generated_template(n);
+        std::string text = bench::generated_template(n);
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
@@ -117,25 +91,37 @@ public:
         }
     }
 
+    // The ratio at each size, and whether every one was within the goal.
     void print_ratios() const
     {
-        if (load_.empty())
+        if (load_.empty()) {
+            std::printf("\nno load measured: no verdict\n");
             return;
-        std::printf("\nLoad time / two plain line reads of the same file (goal: at most 3)\n");
+        }
+        std::printf("\nLoad time / two plain line reads of the same file (goal: at most %.0f)\n",
+                    goal);
+        bool met = true;
         std::map<int, std::string> sizes;  // in numeric order
         for (const auto& entry : load_)
             sizes[std::atoi(entry.first.c_str())] = entry.first;
-        for (const auto& [fields, args] : sizes) {
+        for (const auto& [entries, args] : sizes) {
             auto reads = reads_.find(args);
-            if (reads == reads_.end() || reads->second.per_iteration <= 0)
-                std::printf("%8d fields: no plain read measured\n", fields);
-            else
-                std::printf("%8d fields: %5.2f\n", fields,
-                            load_.at(args).per_iteration / reads->second.per_iteration);
+            if (reads == reads_.end() || reads->second.per_iteration <= 0) {
+                std::printf("%8d entries: no plain read measured\n", entries);
+                met = false;
+                continue;
+            }
+            double ratio = load_.at(args).per_iteration / reads->second.per_iteration;
+            met = met && ratio <= goal;
+            std::printf("%8d entries: %5.2f\n", entries, ratio);
         }
+        std::printf("\ngoal (load at most %.0f x two plain line reads at every size): %s\n", goal,
+                    met ? "met" : "not met");
     }
 
 private:
+    static constexpr double goal = 3.0;
+
     struct Time {
         double per_iteration = 0;
         bool median = false;
