@@ -5,6 +5,6 @@
 
 #include <string>
 
-// KELVO_TEMPLATES when it is set and not empty, else the folder the build was told of (the
-// installed templates, or those of the sources).
+// KELVO_TEMPLATES when it is set and not empty; else, for an installed program, the templates
+// installed with it; else the folder the build was told of (the sources' templates).
 std::string shipped_templates_folder();
