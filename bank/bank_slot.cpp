@@ -25,6 +25,8 @@ int length_of(const std::vector<uint8_t>& bytes) { return static_cast<int>(bytes
 
 const bank_entries no_entries{};
 
+constexpr size_t largest_bank = 16u << 20;
+
 // The single entries of a slot's form; a single in a file is a slot of the first form.
 const bank_entries& single_entries(const template_struct& tp, const bank_form* form)
 {
@@ -139,6 +141,12 @@ std::vector<uint8_t> create_bank(const template_struct& tp, const std::vector<ui
     decode_patch(record_layout(tp), single.data(), length_of(single), values);
     std::vector<uint8_t> out;
     if (form.length <= 0) {
+        // A template may ask for more slots of a longer single than any instrument has; a
+        // bank larger than 16 MiB is none the program makes.
+        const size_t each =
+            single.size() + static_cast<size_t>(std::max<int>(form.store_length, 0));
+        if (form.slots <= 0 || each * static_cast<size_t>(form.slots) > largest_bank)
+            return {};
         for (int k = 0; k < form.slots; ++k) {
             std::vector<uint8_t> numbered = single;
             number_single(tp, numbered, k);
