@@ -144,6 +144,11 @@ TEST_F(DosSaveInPlace, AWritableFileInAFolderTheUserCannotWriteIsSaved)
         bool saved;
     };
     const Case cases[] = {{"writable", 0644, true}, {"read-only", 0444, false}};
+    // A privileged run saves as nobody, who must reach the test's folder.
+    for (fs::path up = dir.path().parent_path(); geteuid() == 0 && up != up.parent_path();
+         up = up.parent_path())
+        if ((stat_of(up).st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << up << " is closed to other users";
     const fs::path folder = dir.file("locked");
     fs::create_directory(folder);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // the user reaches into it
