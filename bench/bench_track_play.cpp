@@ -13,7 +13,9 @@
 // against the times the far end sent each message, from the wire time the card meant for the
 // recording's MIDI Start. Beside each playback, the reference player (bench_reference.h) plays
 // the same messages with the same spacing, over the same stretch of time, on a terminal of its
-// own read by the same far end; the goal is a p99 at most 1.5 times the player's.
+// own read by the same far end; the goal is a p99 at most 1.5 times the player's. A p99 says
+// something only over enough events (over a hundred it is the slowest one), so the rounds are
+// by default enough for 1000 played events, and fewer give figures but no verdict.
 //
 //     bench_track_play [rounds]
 #include <unistd.h>
@@ -48,6 +50,8 @@ using bench::percentile;
 constexpr double tick_us = 60e6 / (66.0 * 96.0);
 constexpr double byte_us = static_cast<double>(card::Mpu401::byte_us);
 constexpr uint32_t overflow_ticks = 240;
+// The fewest played events, and the reference's, that a p99 is judged over.
+constexpr size_t judged_events = 1000;
 
 struct Sent {
     uint8_t bytes[3];
@@ -266,9 +270,11 @@ struct Planned {
 
 int main(int argc, char** argv)
 {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    const int enough_rounds = static_cast<int>((judged_events + instrument::phrase_length - 1) /
+                                               instrument::phrase_length);
+    int rounds = argc > 1 ? std::atoi(argv[1]) : enough_rounds;
     if (rounds < 1)
-        rounds = 5;
+        rounds = enough_rounds;
 
     bench::ReferenceCable reference_cable;
     if (!bench::open_reference_cable(reference_cable))
@@ -423,6 +429,8 @@ int main(int argc, char** argv)
     const double ratio = bench::p99_ratio(played, against_reference);
     const bool within_tick =
         !quantised.magnitude.empty() && percentile(quantised.magnitude, 1.0) <= tick_us;
+    const bool judged = played.magnitude.size() >= judged_events &&
+                        against_reference.magnitude.size() >= judged_events;
     const bool met = record_share < 1.0 && play_share < 1.0 &&
                      ratio <= bench::reference_ratio_goal && failed_rounds == 0 && unlike == 0 &&
                      reference_wrong == 0;
@@ -453,8 +461,17 @@ int main(int argc, char** argv)
     std::printf("  the reference's messages: %u, %zu not as sent\n", reference.count(),
                 reference_wrong);
     std::printf("  recording within one tick of the sending: %s\n", within_tick ? "yes" : "no");
-    std::printf("  goal (under 1 %% of a core each, p99 at most %.1f x the reference's): %s\n",
-                bench::reference_ratio_goal, met ? "met" : "NOT met");
+    if (judged)
+        std::printf(
+            "  goal (under 1 %% of a core each, p99 at most %.1f x the reference's, over "
+            "%zu events or more): %s\n",
+            bench::reference_ratio_goal, judged_events, met ? "met" : "NOT met");
+    else
+        std::printf(
+            "  goal: not judged: %zu events played and %zu of the reference's, fewer "
+            "than the %zu a p99 is judged over (%d rounds give them)\n",
+            played.magnitude.size(), against_reference.magnitude.size(), judged_events,
+            enough_rounds);
     pc::reset();
     return 0;
 }
