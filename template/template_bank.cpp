@@ -32,26 +32,6 @@ bank_form& current_form(template_struct& tp)
     return bank.forms.back();
 }
 
-// A layout line as .RECORD reads it; false for a line that does not match or whose offset is
-// above 32767.
-bool scan_entry(const char* text, record_field_struct& e)
-{
-    scanned_items it;
-    scan_items(text, "u,cc,u,u,u,u,u", it);
-    if (it.count < 5 || it.large[0])
-        return false;
-    e.ro = it.numbers[0];
-    e.rt[0] = it.letters[0];
-    e.rt[1] = it.letters[1];
-    e.rt[2] = '\0';
-    e.rl = it.numbers[1];
-    e.rd1 = it.numbers[2];
-    e.rd2 = it.count >= 6 ? it.numbers[3] : 0;
-    e.rd3 = it.count >= 7 ? it.numbers[4] : 0;
-    e.rd4 = it.count >= 8 ? it.numbers[5] : 0;
-    return true;
-}
-
 void add(bank_entries& to, const record_field_struct& e, int line)
 {
     // Counts are 16-bit, as in the rest of the record.
@@ -155,7 +135,7 @@ void bank_line(template_struct& tp, int section, const char* text, int line)
         return;
     }
     record_field_struct e{};
-    if (scan_entry(text, e))
+    if (scan_layout_entry(text, e) == layout_scan::ok)
         add(part_entries(tp), e, line);
     else
         note(template_note::no_match);

@@ -210,25 +210,15 @@ static void processfile(template_struct& tp)
 
 static void processrecord(template_struct& tp)
 {
-    scanned_items it;
-    scan_items(temdata, "u,cc,u,u,u,u,u", it);
-    // An offset above 32767 is a mistake in the file; folded into 16 bits it would land on
-    // some other byte of the image, so the line is rejected whatever its size.
-    if (it.count < 5 || it.large[0] || r >= tp.rcnt) {
-        note(it.count < 5 ? template_note::no_match : template_note::offset_too_large);
+    record_field_struct e{};
+    const layout_scan scanned = scan_layout_entry(temdata, e);
+    if (scanned != layout_scan::ok || r >= tp.rcnt) {
+        note(scanned == layout_scan::offset_too_large ? template_note::offset_too_large
+                                                      : template_note::no_match);
         return;
     }
-    record_field_struct& e = tp.rsa[++r];
+    tp.rsa[++r] = e;
     note(template_note::record, r);
-    e.ro = it.numbers[0];
-    e.rt[0] = it.letters[0];
-    e.rt[1] = it.letters[1];
-    e.rt[2] = '\0';
-    e.rl = it.numbers[1];
-    e.rd1 = it.numbers[2];
-    e.rd2 = it.count >= 6 ? it.numbers[3] : 0;
-    e.rd3 = it.count >= 7 ? it.numbers[4] : 0;
-    e.rd4 = it.count >= 8 ? it.numbers[5] : 0;
 }
 
 static void processdumpreq(template_struct& tp)

@@ -139,3 +139,23 @@ void scan_items(const char* line, const char* pattern, scanned_items& out)
     }
     out.complete = true;
 }
+
+layout_scan scan_layout_entry(const char* line, record_field_struct& e)
+{
+    scanned_items it;
+    scan_items(line, "u,cc,u,u,u,u,u", it);
+    if (it.count < 5)
+        return layout_scan::no_match;
+    if (it.large[0])
+        return layout_scan::offset_too_large;
+    e.ro = it.numbers[0];
+    e.rt[0] = it.letters[0];
+    e.rt[1] = it.letters[1];
+    e.rt[2] = '\0';
+    e.rl = it.numbers[1];
+    e.rd1 = it.numbers[2];
+    e.rd2 = it.count >= 6 ? it.numbers[3] : 0;
+    e.rd3 = it.count >= 7 ? it.numbers[4] : 0;
+    e.rd4 = it.count >= 8 ? it.numbers[5] : 0;
+    return layout_scan::ok;
+}

@@ -41,3 +41,9 @@ struct scanned_items {
     bool text_cut;         // the 't' or 's' item was longer than `text` holds
 };
 void scan_items(const char* line, const char* pattern, scanned_items& out);
+
+// A layout line `offset,TT,length,p1[,p2[,p3[,p4]]]` into `e`, as .RECORD and the bank
+// section read it: scan_ok, or why the line is refused (fewer than five items, or an offset
+// above 32767, which folded into 16 bits would land on some other byte).
+enum class layout_scan { ok, no_match, offset_too_large };
+layout_scan scan_layout_entry(const char* line, record_field_struct& e);

@@ -19,8 +19,8 @@ TEST(Install, TheInstalledEditorFindsItsTemplatesByName)
 {
     kelvo_test::TempDir prefix("kelvo-prefix");
     kelvo_test::TempDir work("kelvo-work");
-    kelvo_e2e::ProgramRun install =
-        run_program({KELVO_CMAKE, "--install", KELVO_BUILD_DIR, "--prefix", prefix.path().string()});
+    kelvo_e2e::ProgramRun install = run_program(
+        {KELVO_CMAKE, "--install", KELVO_BUILD_DIR, "--prefix", prefix.path().string()});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     const fs::path program = prefix.file("bin/kelvo");
