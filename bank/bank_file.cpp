@@ -54,6 +54,17 @@ bool is_single(const template_struct& tp, const uint8_t* msg, size_t n)
     return seen > 0;
 }
 
+bool is_store(const template_struct& tp, const uint8_t* msg, size_t n)
+{
+    if (tp.bank == nullptr || tp.bank->forms.empty())
+        return false;
+    const bank_form& form = tp.bank->forms[0];
+    if (form.store_length <= 0 || n != static_cast<size_t>(form.store_length))
+        return false;
+    int seen = 0;
+    return constants_match(form.store.data(), form.store.count(), msg, n, seen) && seen > 0;
+}
+
 bank_contents read_bank(const template_struct& tp, const uint8_t* bytes, size_t n)
 {
     bank_contents contents;

@@ -34,4 +34,7 @@ bank_contents read_bank(const template_struct& tp, const uint8_t* bytes, size_t 
 // True when the `n` bytes are one single message of the template.
 bool is_single(const template_struct& tp, const uint8_t* msg, size_t n);
 
+// True when the `n` bytes are the template's store message (any slot number).
+bool is_store(const template_struct& tp, const uint8_t* msg, size_t n);
+
 }  // namespace bank

@@ -137,8 +137,6 @@ std::vector<uint8_t> create_bank(const template_struct& tp, const std::vector<ui
         return {};
     const bank_struct& bank = *tp.bank;
     const bank_form& form = bank.forms[0];
-    std::vector<field_value> values = blank_values(record_layout(tp));
-    decode_patch(record_layout(tp), single.data(), length_of(single), values);
     std::vector<uint8_t> out;
     if (form.length <= 0) {
         // A template may ask for more slots of a longer single than any instrument has; a
@@ -151,21 +149,33 @@ std::vector<uint8_t> create_bank(const template_struct& tp, const std::vector<ui
             std::vector<uint8_t> numbered = single;
             number_single(tp, numbered, k);
             out.insert(out.end(), numbered.begin(), numbered.end());
-            if (form.store_length <= 0)
-                continue;
-            std::vector<uint8_t> store(static_cast<size_t>(form.store_length), 0);
-            put_slot_number(form.store, store.data(), length_of(store), k);
-            encode_patch(entries_layout(tp, form.store), values, store.data(), length_of(store));
+            const std::vector<uint8_t> store = store_message(tp, single, k);
             out.insert(out.end(), store.begin(), store.end());
         }
         return out;
     }
+    std::vector<field_value> values = blank_values(record_layout(tp));
+    decode_patch(record_layout(tp), single.data(), length_of(single), values);
     out.assign(static_cast<size_t>(form.length), 0);
     for (int k = 0; k < form.slots; ++k)
         if (slot_fits(form, k))
             fill_slot(tp, form, out.data() + slot_offset(form, k), single, values);
     encode_patch(message_layout(tp, form), values, out.data(), form.length);
     return out;
+}
+
+std::vector<uint8_t> store_message(const template_struct& tp, const std::vector<uint8_t>& single,
+                                   int slot)
+{
+    if (tp.bank == nullptr || tp.bank->forms.empty() || tp.bank->forms[0].store_length <= 0)
+        return {};
+    const bank_form& form = tp.bank->forms[0];
+    std::vector<field_value> values = blank_values(record_layout(tp));
+    decode_patch(record_layout(tp), single.data(), length_of(single), values);
+    std::vector<uint8_t> store(static_cast<size_t>(form.store_length), 0);
+    put_slot_number(form.store, store.data(), length_of(store), slot);
+    encode_patch(entries_layout(tp, form.store), values, store.data(), length_of(store));
+    return store;
 }
 
 int bank_slots(const template_struct& tp)

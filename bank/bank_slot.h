@@ -31,6 +31,12 @@ bool merge_slot(const template_struct& tp, std::vector<uint8_t>& file, const slo
 // form: one bank message, or a run of singles (each with its store message).
 std::vector<uint8_t> create_bank(const template_struct& tp, const std::vector<uint8_t>& single);
 
+// The store message that follows the single `single` in a run of singles to put it into slot
+// `slot` (the DW-8000's write request): the store entries with that slot number. Empty when
+// the template has none.
+std::vector<uint8_t> store_message(const template_struct& tp, const std::vector<uint8_t>& single,
+                                   int slot);
+
 // The slot count of the template's first bank form.
 int bank_slots(const template_struct& tp);
 

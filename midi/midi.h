@@ -28,6 +28,6 @@ using kM_cancel_check = int (*)();
 void kM_set_cancel_check(kM_cancel_check check);
 
 // Told the count of the reply's bytes collected so far, each time one more has come; for a
-// caller that shows a transfer's progress. None by default.
+// caller that shows a transfer's progress. None by default; the one it replaces is returned.
 using kM_progress_fn = void (*)(int bytes);
-void kM_set_reply_progress(kM_progress_fn progress);
+kM_progress_fn kM_set_reply_progress(kM_progress_fn progress);

@@ -64,7 +64,14 @@ bool carriable(const uint8_t* buffer, int16_t length)
 void kM_set_failure(kM_failure failure) { last_failure = failure; }
 kM_failure kM_last_failure() { return last_failure; }
 void kM_set_cancel_check(kM_cancel_check check) { cancel_check = check; }
-void kM_set_reply_progress(kM_progress_fn progress) { reply_progress = progress; }
+kM_progress_fn kM_set_reply_progress(kM_progress_fn progress)
+{
+    kM_progress_fn before = reply_progress;
+    reply_progress = progress;
+    return before;
+}
+
+bool sysex_carriable(const uint8_t* buffer, int16_t length) { return carriable(buffer, length); }
 
 // The line is probed before every opening, an open driver included.
 int open_mcc(int port)
@@ -75,21 +82,28 @@ int open_mcc(int port)
     return mcc_open(port, line) != 0 ? 1 : 0;
 }
 
-// The settle wait after the last byte gives the instrument time to take the message in or to
-// start its answer, which meanwhile collects in the ring. It is measured in BIOS ticks, as the
-// instrument's timing was. The card and the cable run all through it: the message goes out
-// at wire speed and the answer's bytes reach the ring as they come, since the card holds only
-// a few of them for the host.
-bool sysex_send(const uint8_t* buffer, int16_t length)
+// The bytes go out as they are; the user's stop is looked for before each one.
+bool sysex_put(const uint8_t* buffer, int16_t length, kM_progress_fn sent)
 {
-    mcc_command(mpu::uart_mode);
     for (int16_t i = 0; buffer && i < length; ++i) {
         if (cancel_requested_now()) {
             kM_set_failure(kM_cancelled);
             return false;
         }
         mcc_put(buffer[i]);
+        if (sent)
+            sent(i + 1);
     }
+    return true;
+}
+
+// The settle wait after the last byte gives the instrument time to take the message in or to
+// start its answer, which meanwhile collects in the ring. It is measured in BIOS ticks, as the
+// instrument's timing was. The card and the cable run all through it: the message goes out
+// at wire speed and the answer's bytes reach the ring as they come, since the card holds only
+// a few of them for the host.
+bool sysex_settle()
+{
     uint32_t start = bios_ticks();
     uint64_t deadline = pc::now_us() + settle_bound_us;
     for (;;) {
@@ -103,6 +117,14 @@ bool sysex_send(const uint8_t* buffer, int16_t length)
             return false;
         }
     }
+}
+
+void sysex_uart_mode() { mcc_command(mpu::uart_mode); }
+
+bool sysex_send(const uint8_t* buffer, int16_t length)
+{
+    sysex_uart_mode();
+    return sysex_put(buffer, length, nullptr) && sysex_settle();
 }
 
 // The reply runs from its 0xF0 to its 0xF7. Real-time bytes (clock, active sensing) may come
@@ -146,20 +168,40 @@ int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
     }
 }
 
+bool sysex_open(int port, bool replies)
+{
+    if (!open_mcc(port)) {
+        kM_set_failure(kM_no_interface);
+        return false;
+    }
+    set_slih(replies ? mcc_receive : mcc_noslih);
+    return true;
+}
+
+int sysex_request_reply(const uint8_t* request, int16_t request_length, bool settle,
+                        uint8_t* buffer, uint16_t capacity, int16_t* length)
+{
+    if (!sysex_put(request, request_length, nullptr) || (settle && !sysex_settle()))
+        return 0;
+    return sysex_receive(buffer, capacity, length);
+}
+
+void sysex_close()
+{
+    mcc_reset();
+    mcc_close();
+}
+
 int send_sysex(int port, const uint8_t* buffer, int16_t length)
 {
     if (!carriable(buffer, length)) {
         kM_set_failure(kM_uncarriable);
         return 0;
     }
-    if (!open_mcc(port)) {
-        kM_set_failure(kM_no_interface);
+    if (!sysex_open(port, false))
         return 0;
-    }
-    set_slih(mcc_noslih);
     bool sent = sysex_send(buffer, length);
-    mcc_reset();
-    mcc_close();
+    sysex_close();
     if (!sent)
         return 0;
     kM_set_failure(kM_none);
@@ -173,15 +215,10 @@ int dump_req(int port, const uint8_t* request, int16_t request_length, uint8_t* 
         kM_set_failure(kM_uncarriable);
         return 0;
     }
-    if (!open_mcc(port)) {
-        kM_set_failure(kM_no_interface);
+    if (!sysex_open(port, true))
         return 0;
-    }
-    set_slih(mcc_receive);
-    int received = 0;
-    if (sysex_send(request, request_length))
-        received = sysex_receive(buffer, capacity, length);
-    mcc_reset();
-    mcc_close();
+    sysex_uart_mode();
+    int received = sysex_request_reply(request, request_length, true, buffer, capacity, length);
+    sysex_close();
     return received;
 }

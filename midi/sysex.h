@@ -20,5 +20,27 @@ int send_sysex(int port, const uint8_t* buffer, int16_t length);
 int dump_req(int port, const uint8_t* request, int16_t request_length, uint8_t* buffer,
              uint16_t capacity, int16_t* length);
 
+// The steps the entry points are made of, for a transfer of many messages on one opening of
+// the card (a bank, slot by slot).
+// False for a message with a byte of 0x80 or above between its first and its last byte.
+bool sysex_carriable(const uint8_t* buffer, int16_t length);
+// Opens the card with the receive ring as the interrupt path's handler (`replies`) or none
+// (whatever comes is dropped). False when it cannot be opened (the failure is then
+// kM_no_interface), the card then untouched.
+bool sysex_open(int port, bool replies);
+// Switches the open card to UART mode, once before the first message.
+void sysex_uart_mode();
+// The bytes out at the card's pace, `sent` told the count after each; false when the user
+// cancelled before one of them.
+bool sysex_put(const uint8_t* buffer, int16_t length, kM_progress_fn sent);
+// The settle wait after a message; false when the user cancelled it.
+bool sysex_settle();
+// A request out (followed by the settle wait when `settle`) and its reply collected, as
+// sysex_receive does, on a card open for replies and in UART mode.
+int sysex_request_reply(const uint8_t* request, int16_t request_length, bool settle,
+                        uint8_t* buffer, uint16_t capacity, int16_t* length);
+// The card reset, which ends UART mode, and the driver closed.
+void sysex_close();
+
 // Set by the operations above; the reason of the last failure.
 void kM_set_failure(kM_failure failure);

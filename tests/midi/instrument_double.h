@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tests/support/queued_port.h"
@@ -23,6 +24,9 @@ public:
 
     std::vector<Logged> received;
     std::vector<uint8_t> reply;  // sent once for each message that ends in 0xF7
+    // When set, the reply to each such message instead: made from the message and the
+    // program number of the last program change (0 before any).
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>& msg, int program)> answer;
     uint64_t reply_delay_us = 2000;
     std::vector<Timed> phrase;                   // played on each MIDI Start
     std::vector<std::vector<uint8_t>> messages;  // complete exclusive messages received
@@ -30,14 +34,18 @@ public:
     void deliver(uint8_t byte, uint64_t t_us) override
     {
         received.push_back({byte, t_us});
+        if (program_due_)
+            program_ = byte;
+        program_due_ = (byte & 0xF0) == 0xC0;
         if (byte == 0xF0)
             current_.clear();
         if (!current_.empty() || byte == 0xF0)
             current_.push_back(byte);
         if (byte == 0xF7 && !current_.empty()) {
             messages.push_back(current_);
+            const std::vector<uint8_t> out = answer ? answer(current_, program_) : reply;
             current_.clear();
-            for (uint8_t b : reply)
+            for (uint8_t b : out)
                 plan.push_back({b, t_us + reply_delay_us});
         }
         if (byte == 0xFA)
@@ -57,6 +65,8 @@ public:
 
 private:
     std::vector<uint8_t> current_;
+    bool program_due_ = false;
+    int program_ = 0;
 };
 
 }  // namespace test
