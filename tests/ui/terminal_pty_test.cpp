@@ -1,6 +1,6 @@
 // The terminal backend on a pseudo-terminal: every byte the terminal gets is a byte of the
-// backend's own writer, from the start through a key, a click, the command interpreter's
-// turn and the end; nothing else writes to it. Keys and clicks come through as sent.
+// backend's own writer, from the start through keys, a click, the command interpreter's turn
+// and the end; nothing else writes to it. Keys, a lone Esc and clicks come through as sent.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -71,7 +71,7 @@ void report(int fd, const std::string& line)
     report(report_fd, "started");
     auto until = Clock::now() + std::chrono::seconds(20);
     int seen = 0;
-    while (seen < 2 && Clock::now() < until) {
+    while (seen < 4 && Clock::now() < until) {
         pollfd p{backend->input_fd(), POLLIN, 0};
         ::poll(&p, 1, 20);
         ui::InputEvent e;
@@ -214,6 +214,12 @@ TEST_P(TerminalPty, EveryByteComesThroughTheWriter)
 
     send(t.click);
     ASSERT_TRUE(reported("left 5 10")) << reports;
+    // A lone Esc is the Esc key once the backend's escape delay has passed with nothing after
+    // it; an Esc that starts a sequence is that key.
+    send("\033");
+    ASSERT_TRUE(reported("key " + std::to_string(key::esc))) << reports;
+    send("\033[A");
+    ASSERT_TRUE(reported("key " + std::to_string(key::up))) << reports;
     ASSERT_TRUE(reported("stopped")) << reports;
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
