@@ -122,6 +122,7 @@ void check_dump_request(const template_struct& t, const item_lines& lines, findi
                                  writer, lines.dump_request, out);
         }
     check_unwritten(t, lines, writer, out);
+    check_answer_fields(t, lines, out);
     auto constant_of = [&t](int w) {
         const dump_req_struct& e = t.dsa[w];
         return kind_of(e) == entry_kind::constant ? constant_byte(e) & 0xFF : -1;

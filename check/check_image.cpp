@@ -16,7 +16,13 @@ namespace {
 
 bool value_entry(const record_field_struct& e)
 {
-    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "HX") || code_is(e.rt, "HR");
+    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "AN") ||
+           code_is(e.rt, "HX") || code_is(e.rt, "HR") || code_is(e.rt, "NR");
+}
+
+bool number_code(const record_field_struct& e)
+{
+    return code_is(e.rt, "HX") || code_is(e.rt, "HR") || code_is(e.rt, "NR");
 }
 
 const screen_field_struct* field_of(const template_struct& t, int number)
@@ -29,14 +35,15 @@ const screen_field_struct* field_of(const template_struct& t, int number)
 // The bytes an entry writes, or -1 when it writes none because of what it is.
 int entry_bytes(const template_struct& t, const record_field_struct& e)
 {
-    if (code_is(e.rt, "CO") || code_is(e.rt, "CS"))
-        return 1;
-    if (code_is(e.rt, "HX") || code_is(e.rt, "HR"))
-        return e.rl == 1 || e.rl == 2 ? e.rl : -1;
+    const entry_kind k = kind_of(e);
+    if (k == entry_kind::none)
+        return -1;
+    if (!is_text(k))
+        return covered_width(k, 0);
     const screen_field_struct* f = field_of(t, e.rd1);
     if (f == nullptr)
         return -1;
-    return code_is(e.rt, "A1") ? f->fl : 2 * f->fl;
+    return covered_width(k, f->fl);
 }
 
 // The line findings about the whole image stand at: its length, else its section.
@@ -52,10 +59,14 @@ int image_line(const item_lines& lines)
 // What an entry is for the codec, or why it is nothing; an empty text for a sound entry.
 std::string entry_fault(const template_struct& t, const record_field_struct& e)
 {
-    if (!value_entry(e) && !code_is(e.rt, "CO") && !code_is(e.rt, "CS"))
-        return say("type '%.2s' is none of A1, A2, HX, HR, CO and CS: the entry does nothing",
-                   e.rt);
-    if ((code_is(e.rt, "HX") || code_is(e.rt, "HR")) && entry_bytes(t, e) < 0)
+    if (!value_entry(e) && !code_is(e.rt, "CO") && !code_is(e.rt, "CS") && !code_is(e.rt, "CN"))
+        return say(
+            "type '%.2s' is none of A1, A2, AN, HX, HR, NR, CO, CS and CN: the entry "
+            "does nothing",
+            e.rt);
+    if (code_is(e.rt, "NR") && kind_of(e) == entry_kind::none)
+        return say("an NR entry is one data byte (length 1), not %d: the entry does nothing", e.rl);
+    if (number_code(e) && kind_of(e) == entry_kind::none)
         return say("an %.2s entry is 1 or 2 bytes long, not %d: the entry does nothing", e.rt,
                    e.rl);
     if (!value_entry(e))
@@ -88,15 +99,18 @@ void check_value_entry(const template_struct& t, const record_field_struct& e, i
         out.warning(line, say("field %d has no length: the entry writes no byte", e.rd1));
 }
 
-// The bits of each of its bytes that an entry writes: a one-byte number entry may keep its
-// parameter in a bit field of a byte it shares with others, every other entry writes whole
-// bytes.
-unsigned bits_written(const record_field_struct& e)
+// The bits of its `index`-th byte that an entry writes: a number of one data byte may keep its
+// parameter in a bit field of a byte (or a nibble pair) it shares with others, every other
+// entry writes whole bytes.
+unsigned bits_written(const record_field_struct& e, int index)
 {
-    const bool number = code_is(e.rt, "HX") || code_is(e.rt, "HR");
-    if (number && e.rl == 1 && sysex::is_bit_field(e.rd4))
-        return static_cast<unsigned>(e.rd4) & 0xFF;
-    return 0xFF;
+    const entry_kind k = kind_of(e);
+    if (!is_data_byte(k) || !sysex::is_bit_field(e.rd4))
+        return 0xFF;
+    const unsigned mask = static_cast<unsigned>(e.rd4) & 0xFF;
+    if (k == entry_kind::byte)
+        return mask;
+    return index == 0 ? mask & 0x0F : mask >> 4;
 }
 
 struct image_map {
@@ -132,6 +146,17 @@ void check_fields_have_entries(const template_struct& t, const item_lines& lines
                         say("field %d has no layout entry: its value is neither read from "
                             "nor written to the patch",
                             x));
+}
+
+// A nibble checksum sums pairs from its first offset on: a range of an odd number of bytes
+// leaves its last byte out.
+void check_nibble_range(const record_field_struct& e, int line, findings& out)
+{
+    const int first = checksum_first(e), last = checksum_last(e);
+    if (kind_of(e) == entry_kind::checksum_nibbles && first <= last && (last - first) % 2 == 0)
+        out.warning(line, say("the nibble checksum range %d..%d holds an odd number of bytes: "
+                              "byte %d is no pair's and is not summed",
+                              first, last, last));
 }
 
 }  // namespace
@@ -170,8 +195,8 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
             continue;
         }
         bool told = false;
-        const unsigned bits = bits_written(e);
         for (int off = e.ro; off < e.ro + bytes; off++) {
+            const unsigned bits = bits_written(e, off - e.ro);
             std::array<int, 8>& bit_of = map.bit_of[static_cast<size_t>(off)];
             for (int b = 0; b < 8; b++) {
                 if ((bits & (1u << b)) == 0)
@@ -188,8 +213,9 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
         }
     }
     for (int r = 1; r <= t.rcnt; r++)
-        if (code_is(t.rsa[r].rt, "CS") && item_lines::of(lines.record, r) != 0) {
+        if (is_checksum(kind_of(t.rsa[r])) && item_lines::of(lines.record, r) != 0) {
             const record_field_struct& e = t.rsa[r];
+            check_nibble_range(e, item_lines::of(lines.record, r), out);
             check_checksum_range({r, e.ro, checksum_first(e), checksum_last(e), t.patch_lng,
                                   "image"},
                                  map.writer, lines.record, out);

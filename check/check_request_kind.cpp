@@ -80,4 +80,28 @@ bool told_channel_message(const template_struct& t, const item_lines& lines,
     return true;
 }
 
+void check_answer_fields(const template_struct& t, const item_lines& lines, findings& out)
+{
+    for (int d = 1; d <= t.dcnt; d++) {
+        const dump_req_struct& e = t.dsa[d];
+        const int f = answer_field(e);
+        const int line = item_lines::of(lines.dump_request, d);
+        if (!is_prompted(e) || f == 0 || line == 0)
+            continue;
+        if (f < 1 || f > t.fcnt || item_lines::of(lines.field, f) == 0) {
+            out.error(line, say("the prompt names field %d to carry its answer in the reply, "
+                                "and there is no such field",
+                                f));
+            continue;
+        }
+        bool carried = false;
+        for (int r = 1; r <= t.rcnt; r++)
+            carried = carried || (is_number(kind_of(t.rsa[r])) && field_number(t.rsa[r]) == f);
+        if (!carried)
+            out.error(line, say("the prompt names field %d to carry its answer in the reply, "
+                                "and no layout entry carries field %d's number",
+                                f, f));
+    }
+}
+
 }  // namespace check

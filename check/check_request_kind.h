@@ -14,4 +14,9 @@ namespace check {
 bool told_channel_message(const template_struct& t, const item_lines& lines,
                           const std::vector<int>& writer, int request_line, findings& out);
 
+// A prompt's third number names the field of the patch that carries the answer in the reply:
+// it must be a field whose number a layout entry carries, or the instrument cannot say which
+// patch a reply is.
+void check_answer_fields(const template_struct& t, const item_lines& lines, findings& out);
+
 }  // namespace check

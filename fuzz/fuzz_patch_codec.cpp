@@ -11,7 +11,7 @@ namespace {
 
 using fuzz::reader;
 
-const char* const codes[] = {"A1", "A2", "HX", "HR", "CO", "CS"};
+const char* const codes[] = {"A1", "A2", "HX", "HR", "CO", "CS", "AN", "NR", "CN"};
 
 }  // namespace
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int r = 0; r <= entries; ++r) {
         record_field_struct& re = rsa[r];
         uint8_t kind = in.byte();
-        const char* code = codes[kind % 6];
+        const char* code = codes[kind % 9];
         re.rt[0] = kind < 240 ? code[0] : static_cast<char>(in.byte());
         re.rt[1] = kind < 240 ? code[1] : static_cast<char>(in.byte());
         re.rt[2] = kind < 250 ? '\0' : static_cast<char>(in.byte());

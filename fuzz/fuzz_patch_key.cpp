@@ -18,7 +18,7 @@ int16_t offset(reader& in)
     return in.byte() < 220 ? static_cast<int16_t>(in.byte() % 40) : in.word();
 }
 
-const char* const record_codes[] = {"A1", "A2", "HX", "HR", "CO", "CS", "ZZ"};
+const char* const record_codes[] = {"A1", "A2", "HX", "HR", "CO", "CS", "ZZ", "AN", "NR", "CN"};
 const char* const request_codes[] = {"HX", "HR", "CO", "CS", "ZZ"};
 
 void put_code(char (&to)[3], const char* code)
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fsa[f].fl = in.byte() < 240 ? static_cast<int16_t>(in.byte() % 24) : in.word();
     for (int r = 1; r <= entries; ++r) {
         record_field_struct& re = rsa[r];
-        put_code(re.rt, record_codes[in.byte() % 7]);
+        put_code(re.rt, record_codes[in.byte() % 10]);
         re.ro = offset(in);
         re.rl = static_cast<int16_t>(in.byte() < 240 ? in.byte() % 4 : in.word());
         re.rd1 = static_cast<int16_t>(in.byte() < 240 ? in.byte() % 20 : in.word());
@@ -67,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         de.dl = static_cast<int16_t>(in.byte() < 240 ? in.byte() % 4 : in.word());
         de.dd1 = static_cast<int16_t>(in.byte() % 8);
         de.dd2 = in.word();
+        // The field that carries the answer: mostly none, now and then any number.
+        const uint8_t carrier = in.byte();
+        de.dd3 = carrier < 160 ? 0 : carrier < 240 ? static_cast<int16_t>(carrier % 20) : in.word();
         if (in.byte() & 1)
             fallback.push_back(in.word());
     }

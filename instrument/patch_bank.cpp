@@ -88,7 +88,7 @@ std::set<int> fixed_offsets(const template_struct& r)
     std::set<int> fixed;
     for (int i = 1; i <= r.rcnt; ++i) {
         entry_kind k = kind_of(r.rsa[i]);
-        if (k == entry_kind::constant || k == entry_kind::checksum)
+        if (k == entry_kind::constant || is_checksum(k))
             fixed.insert(r.rsa[i].ro);
     }
     return fixed;
@@ -135,6 +135,12 @@ RequestEcho put_request_values(const template_struct& r, patch_value& patch, con
         bool prompted = is_prompted(de);
         int16_t asked = prompted && k < key.size() ? key[k] : 0;
         k += prompted ? 1 : 0;
+        // A field that carries the answer in the reply holds the value asked for.
+        const int16_t carrier = prompted ? answer_field(de) : 0;
+        if (carrier > 0 && field_of(r, carrier) != nullptr)
+            patch.values[static_cast<size_t>(carrier)].fnum = asked;
+        if (carrier > 0)
+            continue;
         int width = constant ? 1 : number_width(kind_of(de));
         if (width == 0 || de.dof < 1 || de.dof + width > std::min(n - 1, r.dump_req_lng - 1))
             continue;
@@ -212,7 +218,7 @@ void write_checksums(const template_struct& t, uint8_t* buf, int n)
 {
     for (int i = 1; t.rsa != nullptr && i <= t.rcnt; ++i) {
         const record_field_struct& e = t.rsa[i];
-        if (kind_of(e) == entry_kind::checksum)
+        if (is_checksum(kind_of(e)))
             put_checksum(buf, n, e.ro, e);
     }
 }
@@ -234,7 +240,7 @@ PatchFit fit_patch(const template_struct& t, const uint8_t* msg, int n)
         return PatchFit::none;
     for (int i = 1; i <= t.rcnt; ++i) {
         const record_field_struct& e = t.rsa[i];
-        if (kind_of(e) != entry_kind::checksum || !inside(e.ro, 1, n))
+        if (!is_checksum(kind_of(e)) || !inside(e.ro, 1, n))
             continue;
         int sum = checksum_of(e, msg, n);
         if (sum >= 0 && msg[e.ro] != static_cast<uint8_t>(sum))

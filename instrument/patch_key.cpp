@@ -5,6 +5,7 @@
 
 #include "patch/entry_bytes.h"
 #include "patch/entry_kind.h"
+#include "patch/patch_value.h"
 #include "patch/sysex_arith.h"
 
 namespace instrument {
@@ -15,17 +16,14 @@ namespace {
 int entry_width(const template_struct& t, const record_field_struct& e)
 {
     entry_kind k = kind_of(e);
-    if (k == entry_kind::constant || k == entry_kind::checksum)
-        return 1;
-    if (is_number(k))
-        return number_width(k);
-    if (k != entry_kind::text && k != entry_kind::text_pairs)
-        return 0;
-    int16_t f = field_number(e);
-    if (t.fsa == nullptr || f < 1 || f > t.fcnt)
-        return 0;
-    int characters = std::clamp<int>(t.fsa[f].fl, 0, max_field_length);
-    return k == entry_kind::text_pairs ? 2 * characters : characters;
+    int characters = 0;
+    if (is_text(k)) {
+        int16_t f = field_number(e);
+        if (t.fsa == nullptr || f < 1 || f > t.fcnt)
+            return 0;
+        characters = std::clamp<int>(t.fsa[f].fl, 0, max_field_length);
+    }
+    return covered_width(k, characters);
 }
 
 // The layout's number at `offset` whose bytes the store writes last, so the one the byte keeps.
@@ -41,6 +39,27 @@ const record_field_struct* number_at(const template_struct& t, int offset, int n
     return found;
 }
 
+// The value of field `f` as the codec reads it from the patch; false when the template has
+// no such field or no entry of the layout carries its number.
+bool answer_in_field(const template_struct& t, int16_t f, const uint8_t* msg, int n, int16_t& value)
+{
+    if (t.fsa == nullptr || f > t.fcnt)
+        return false;
+    bool carried = false;
+    for (int i = 1; t.rsa != nullptr && i <= t.rcnt; ++i) {
+        const entry_kind k = kind_of(t.rsa[i]);
+        carried = carried || (is_number(k) && field_number(t.rsa[i]) == f &&
+                              inside(t.rsa[i].ro, number_width(k), n));
+    }
+    if (!carried)
+        return false;
+    const patch_layout layout = record_layout(t);
+    std::vector<field_value> values = blank_values(layout);
+    decode_patch(layout, msg, n, values);
+    value = values[static_cast<size_t>(f)].fnum;
+    return true;
+}
+
 // The answer to prompted entry `d` as the patch says it; false when the patch does not say it.
 // Only the data bytes count: the first and the last byte are the message's frame.
 bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const uint8_t* msg, int n,
@@ -48,6 +67,8 @@ bool answer_in_patch(const template_struct& t, const dump_req_struct& d, const u
 {
     entry_kind k = kind_of(d);
     int width = number_width(k);
+    if (is_number(k) && answer_field(d) > 0)
+        return answer_in_field(t, answer_field(d), msg, n, value);
     if (!is_number(k) || d.dof < 1 || !inside(d.dof, width, n - 1))
         return false;
     if (!inside(d.dof, width, t.dump_req_lng))

@@ -17,6 +17,8 @@ std::set<int> covered_offsets(const template_struct& t);
 
 // The key (one value per prompted request entry) of the request that the `n`-byte patch at
 // `msg` answers. For each prompted entry, by what stands at its offset in the patch:
+//  - an entry that names the field carrying its answer: that field's value, as the codec reads
+//    it (the Matrix-1000's patch number, asked at byte 5 of the request, stands at byte 4);
 //  - a number of the layout: the answer is that field's value, read as the codec reads it
 //    (the DX7's channel, stored as channel - 1, comes out as the channel the request asks for);
 //  - bytes that no layout entry writes: they are the request's own, and the answer is read

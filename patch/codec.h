@@ -63,6 +63,8 @@ void loadalpha2(load_pass& p, int fldnum);
 void loadbyte(load_pass& p, int fldnum);
 void loadint(load_pass& p, int fldnum);
 void loadintreverse(load_pass& p, int fldnum);
+void loadnibbles(load_pass& p, int fldnum);
+void loadalphanibbles(load_pass& p, int fldnum);
 int16_t unadjusted(const patch_layout& layout, int fldnum, int16_t value);
 
 // Values to image.
@@ -74,6 +76,9 @@ void storeint(store_pass& p, int fldnum);
 void storeintreverse(store_pass& p, int fldnum);
 void storecons(store_pass& p, int fldnum);
 void storechecksum(store_pass& p, int fldnum);
+void storenibbles(store_pass& p, int fldnum);
+void storealphanibbles(store_pass& p, int fldnum);
+void storenibblechecksum(store_pass& p, int fldnum);
 int16_t adjusted(const store_pass& p, int fldnum);
 
 // The editor's field values, copied out of the record's fields (one for each, position 0

@@ -82,9 +82,10 @@ namespace {
 
 using dump_step = void (*)(template_struct&, int);
 
-// A request names no field, so it has no text entries.
+// A request names no field, so it has no text entries, and it has no nibble entries.
 const entry_steps<dump_step> dump_steps = {nullptr, nullptr,        nullptr,  dumpbyte,
-                                           dumpint, dumpintreverse, dumpcons, dumpchecksum};
+                                           dumpint, dumpintreverse, dumpcons, dumpchecksum,
+                                           nullptr, nullptr,        nullptr};
 
 }  // namespace
 

@@ -20,8 +20,13 @@ enum class entry_kind {
     pair_reverse,  // "HR" of two bytes: bits 6..0 first, then bits 13..7
     constant,      // "CO": one fixed byte
     checksum,      // "CS": one byte summing a range of the message
+    // Instruments that send every data byte as two nibbles, low nibble first (the Matrix-1000):
+    // layout entries only, since a dump request is made of plain bytes.
+    nibbles,           // "NR": a number in one data byte, as two image bytes
+    text_nibbles,      // "AN": a field's text, one character a data byte, so two image bytes
+    checksum_nibbles,  // "CN": one byte summing the data bytes of a range of nibble pairs
 };
-constexpr std::size_t entry_kind_count = 8;
+constexpr std::size_t entry_kind_count = 11;
 
 // What a pass over the entries does with each kind, in the order of entry_kind; a null step does
 // nothing with entries of that kind.
@@ -51,7 +56,23 @@ inline entry_kind number_kind(const char (&code)[3], int16_t length)
     return code[1] == 'X' ? entry_kind::pair : entry_kind::pair_reverse;
 }
 
-inline entry_kind kind_of_code(const char (&code)[3], int16_t length, bool texts)
+// The codes only a layout has: its texts, and the nibble pairs of one data byte.
+inline entry_kind layout_kind(const char (&code)[3], int16_t length)
+{
+    if (code_is(code, "A1"))
+        return entry_kind::text;
+    if (code_is(code, "A2"))
+        return entry_kind::text_pairs;
+    if (code_is(code, "AN"))
+        return entry_kind::text_nibbles;
+    if (code_is(code, "NR"))
+        return length == 1 ? entry_kind::nibbles : entry_kind::none;
+    if (code_is(code, "CN"))
+        return entry_kind::checksum_nibbles;
+    return entry_kind::none;
+}
+
+inline entry_kind kind_of_code(const char (&code)[3], int16_t length, bool layout)
 {
     if (code_is(code, "HX") || code_is(code, "HR"))
         return number_kind(code, length);
@@ -59,11 +80,7 @@ inline entry_kind kind_of_code(const char (&code)[3], int16_t length, bool texts
         return entry_kind::constant;
     if (code_is(code, "CS"))
         return entry_kind::checksum;
-    if (texts && code_is(code, "A1"))
-        return entry_kind::text;
-    if (texts && code_is(code, "A2"))
-        return entry_kind::text_pairs;
-    return entry_kind::none;
+    return layout ? layout_kind(code, length) : entry_kind::none;
 }
 
 }  // namespace entry_detail
@@ -74,7 +91,7 @@ inline entry_kind kind_of(const record_field_struct& e)
 }
 
 // A dump request names no field, so it has no text entries: "A1" and "A2" there are prompted
-// entries that write nothing, like any other unknown code.
+// entries that write nothing, like any other unknown code; so are the nibble codes.
 inline entry_kind kind_of(const dump_req_struct& d)
 {
     return entry_detail::kind_of_code(d.dt, d.dl, false);
@@ -83,17 +100,42 @@ inline entry_kind kind_of(const dump_req_struct& d)
 // The kinds that carry a number, and how many bytes it takes.
 inline bool is_number(entry_kind k)
 {
-    return k == entry_kind::byte || k == entry_kind::pair || k == entry_kind::pair_reverse;
+    return k == entry_kind::byte || k == entry_kind::pair || k == entry_kind::pair_reverse ||
+           k == entry_kind::nibbles;
 }
 inline int number_width(entry_kind k) { return k == entry_kind::byte ? 1 : is_number(k) ? 2 : 0; }
-inline bool low_bits_first(entry_kind k) { return k == entry_kind::pair_reverse; }
+inline bool low_bits_first(entry_kind k)
+{
+    return k == entry_kind::pair_reverse || k == entry_kind::nibbles;
+}
+// A number kept in one data byte, whole or in a bit field: one image byte, or a nibble pair.
+inline bool is_data_byte(entry_kind k) { return k == entry_kind::byte || k == entry_kind::nibbles; }
+inline bool is_text(entry_kind k)
+{
+    return k == entry_kind::text || k == entry_kind::text_pairs || k == entry_kind::text_nibbles;
+}
+inline bool is_checksum(entry_kind k)
+{
+    return k == entry_kind::checksum || k == entry_kind::checksum_nibbles;
+}
+// The image bytes an entry of kind `k` covers; `characters` is a text field's length.
+inline int covered_width(entry_kind k, int characters)
+{
+    if (k == entry_kind::constant || is_checksum(k))
+        return 1;
+    if (is_number(k))
+        return number_width(k);
+    if (k == entry_kind::text)
+        return characters;
+    return is_text(k) ? 2 * characters : 0;
+}
 
 // A dump request entry whose value the user is asked for: every entry but the constants and
 // the checksums, whether or not it writes a byte.
 inline bool is_prompted(const dump_req_struct& d)
 {
     entry_kind k = kind_of(d);
-    return k != entry_kind::constant && k != entry_kind::checksum;
+    return k != entry_kind::constant && !is_checksum(k);
 }
 
 // Layout entries. A text or number entry names its field and, for a number, the adjustment
@@ -102,7 +144,7 @@ inline bool is_prompted(const dump_req_struct& d)
 inline int16_t field_number(const record_field_struct& e) { return e.rd1; }
 inline int16_t adjustment_code(const record_field_struct& e) { return e.rd2; }
 inline int16_t adjustment_operand(const record_field_struct& e) { return e.rd3; }
-// A one-byte number may hold only some bits of its byte (sysex::is_bit_field); 0 is the byte.
+// A number of one data byte may hold only some bits of it (sysex::is_bit_field); 0 is all.
 inline int16_t bit_field(const record_field_struct& e) { return e.rd4; }
 inline int16_t constant_byte(const record_field_struct& e) { return e.rd1; }
 inline int16_t checksum_type(const record_field_struct& e) { return e.rd1; }
@@ -116,6 +158,10 @@ inline int16_t checksum_constant(const record_field_struct& e) { return e.rd4; }
 inline int16_t prompted_value(const dump_req_struct& d) { return d.dnum; }
 inline int16_t adjustment_code(const dump_req_struct& d) { return d.dd1; }
 inline int16_t adjustment_operand(const dump_req_struct& d) { return d.dd2; }
+// The field of the patch that carries the answer in the reply, 0 for none: an instrument that
+// names its patch at another offset than the request's (the Matrix-1000 asks at byte 5 and
+// answers at byte 4) is answered and filed by that field's value.
+inline int16_t answer_field(const dump_req_struct& d) { return d.dd3; }
 inline int16_t constant_byte(const dump_req_struct& d) { return d.dnum; }
 inline int16_t checksum_type(const dump_req_struct& d) { return d.dd1; }
 inline int16_t checksum_first(const dump_req_struct& d) { return d.dd2; }

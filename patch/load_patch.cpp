@@ -15,8 +15,9 @@ namespace {
 // undone. Empty outside a load, so an entry loaded by itself stands alone.
 std::vector<int16_t> gathered;
 
-// Copies `n` characters from every `step`-th byte at `ro` into the field's text.
-void loadalpha(load_pass& p, int fldnum, int step)
+// Copies the field's characters from the text of kind `k` at `ro`: a byte, every other byte
+// or a nibble pair each.
+void loadalpha(load_pass& p, int fldnum, entry_kind k)
 {
     const record_field_struct* re = record_entry(p.layout, fldnum);
     if (re == nullptr)
@@ -25,13 +26,11 @@ void loadalpha(load_pass& p, int fldnum, int step)
     if (field == nullptr || p.image == nullptr)
         return;
     int n = text_length(field);
-    // The entry covers n * step bytes both ways, so load and store refuse the same entries.
-    if (!inside(re->ro, n * step, p.n))
+    // The entry covers the same bytes both ways, so load and store refuse the same entries.
+    if (!inside(re->ro, covered_width(k, n), p.n))
         return;
-    const uint8_t* image = p.image + re->ro;
     field_value& value = p.values[field_number(*re)];
-    for (int x = 0; x < n; ++x)
-        value.falp[x] = static_cast<char>(image[x * step]);
+    get_text(p.image, re->ro, k, n, value.falp);
     value.falp[n] = '\0';
 }
 
@@ -55,13 +54,16 @@ void loadnumber(load_pass& p, int fldnum, entry_kind k)
 using load_step = void (*)(load_pass&, int);
 
 // Constants and checksums are written on store only; nothing reads them back.
-const entry_steps<load_step> load_steps = {nullptr, loadalpha1,     loadalpha2, loadbyte,
-                                           loadint, loadintreverse, nullptr,    nullptr};
+const entry_steps<load_step> load_steps = {nullptr,     loadalpha1,       loadalpha2, loadbyte,
+                                           loadint,     loadintreverse,   nullptr,    nullptr,
+                                           loadnibbles, loadalphanibbles, nullptr};
 
 }  // namespace
 
-void loadalpha1(load_pass& p, int fldnum) { loadalpha(p, fldnum, 1); }
-void loadalpha2(load_pass& p, int fldnum) { loadalpha(p, fldnum, 2); }
+void loadalpha1(load_pass& p, int fldnum) { loadalpha(p, fldnum, entry_kind::text); }
+void loadalpha2(load_pass& p, int fldnum) { loadalpha(p, fldnum, entry_kind::text_pairs); }
+void loadalphanibbles(load_pass& p, int fldnum) { loadalpha(p, fldnum, entry_kind::text_nibbles); }
+void loadnibbles(load_pass& p, int fldnum) { loadnumber(p, fldnum, entry_kind::nibbles); }
 void loadbyte(load_pass& p, int fldnum) { loadnumber(p, fldnum, entry_kind::byte); }
 void loadint(load_pass& p, int fldnum) { loadnumber(p, fldnum, entry_kind::pair); }
 void loadintreverse(load_pass& p, int fldnum) { loadnumber(p, fldnum, entry_kind::pair_reverse); }

@@ -7,9 +7,9 @@ namespace patch_module {
 
 namespace {
 
-// Writes the field's `n` characters into every `step`-th byte at `ro`; with step 2 the byte
-// after each character is 0.
-void storealpha(store_pass& p, int fldnum, int step)
+// Writes the field's characters as the text of kind `k` at `ro`: a byte, a byte and a 0, or a
+// nibble pair each.
+void storealpha(store_pass& p, int fldnum, entry_kind k)
 {
     const record_field_struct* re = record_entry(p.layout, fldnum);
     if (re == nullptr)
@@ -18,15 +18,9 @@ void storealpha(store_pass& p, int fldnum, int step)
     if (field == nullptr || p.image == nullptr)
         return;
     int n = text_length(field);
-    if (!inside(re->ro, n * step, p.n))
+    if (!inside(re->ro, covered_width(k, n), p.n))
         return;
-    uint8_t* image = p.image + re->ro;
-    const field_value& value = p.values[field_number(*re)];
-    for (int x = 0; x < n; ++x) {
-        image[x * step] = static_cast<uint8_t>(value.falp[x]);
-        if (step == 2)
-            image[x * step + 1] = 0;
-    }
+    put_text(p.image, re->ro, k, n, p.values[field_number(*re)].falp);
 }
 
 // Writes entry `fldnum` as a number, constant or checksum entry of kind `k`. A number whose
@@ -49,13 +43,24 @@ void storebytes(store_pass& p, int fldnum, entry_kind k)
 
 using store_step = void (*)(store_pass&, int);
 
-const entry_steps<store_step> store_steps = {nullptr,  storealpha1,     storealpha2, storebyte,
-                                             storeint, storeintreverse, storecons,   storechecksum};
+const entry_steps<store_step> store_steps = {nullptr,           storealpha1,        storealpha2,
+                                             storebyte,         storeint,           storeintreverse,
+                                             storecons,         storechecksum,      storenibbles,
+                                             storealphanibbles, storenibblechecksum};
 
 }  // namespace
 
-void storealpha1(store_pass& p, int fldnum) { storealpha(p, fldnum, 1); }
-void storealpha2(store_pass& p, int fldnum) { storealpha(p, fldnum, 2); }
+void storealpha1(store_pass& p, int fldnum) { storealpha(p, fldnum, entry_kind::text); }
+void storealpha2(store_pass& p, int fldnum) { storealpha(p, fldnum, entry_kind::text_pairs); }
+void storealphanibbles(store_pass& p, int fldnum)
+{
+    storealpha(p, fldnum, entry_kind::text_nibbles);
+}
+void storenibbles(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::nibbles); }
+void storenibblechecksum(store_pass& p, int fldnum)
+{
+    storebytes(p, fldnum, entry_kind::checksum_nibbles);
+}
 void storebyte(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::byte); }
 void storeint(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::pair); }
 void storeintreverse(store_pass& p, int fldnum) { storebytes(p, fldnum, entry_kind::pair_reverse); }

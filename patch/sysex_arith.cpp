@@ -44,6 +44,7 @@ int16_t adjust_value(int16_t value, int16_t code, int16_t operand)
     case 4: return divide16(value, operand);
     case 5: return shift_left16(value, operand);
     case 6: return shift_right16(value, operand);
+    case 7: return wrap16(int32_t{operand} - value);
     default: return value;
     }
 }
@@ -57,6 +58,7 @@ int16_t unadjust_value(int16_t value, int16_t code, int16_t operand)
     case 4: return wrap16(int32_t{value} * operand);
     case 5: return shift_right16(value, operand);
     case 6: return shift_left16(value, operand);
+    case 7: return wrap16(int32_t{operand} - value);
     default: return value;
     }
 }
@@ -110,16 +112,47 @@ void split14(int16_t value, uint8_t& hi, uint8_t& lo)
     lo = static_cast<uint8_t>(data & 0x7F);
 }
 
-uint8_t checksum_byte(const uint8_t* buf, int first, int last, int16_t kind, int16_t constant)
+uint8_t join_nibbles(const uint8_t* pair)
 {
-    int32_t work = 0;
-    for (int off = first; off <= last; ++off)
-        work += static_cast<int8_t>(buf[off]);
+    return static_cast<uint8_t>((pair[0] & 0x0F) | ((pair[1] & 0x0F) << 4));
+}
+
+void split_nibbles(uint8_t data, uint8_t* pair)
+{
+    pair[0] = static_cast<uint8_t>(data & 0x0F);
+    pair[1] = static_cast<uint8_t>(data >> 4);
+}
+
+namespace {
+
+uint8_t checksum_of_sum(int32_t work, int16_t kind, int16_t constant)
+{
     if (kind == 1)
         work += constant;
     else if (kind == 2)
         work = constant - work % 128;
     return static_cast<uint8_t>(work % 128);
+}
+
+}  // namespace
+
+uint8_t checksum_byte(const uint8_t* buf, int first, int last, int16_t kind, int16_t constant)
+{
+    int32_t work = 0;
+    for (int off = first; off <= last; ++off)
+        work += static_cast<int8_t>(buf[off]);
+    return checksum_of_sum(work, kind, constant);
+}
+
+int nibble_checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind,
+                           int16_t constant)
+{
+    if (first <= last && (first < 0 || last >= n))
+        return -1;
+    int32_t work = 0;
+    for (int off = first; off + 1 <= last; off += 2)
+        work += join_nibbles(buf + off);
+    return checksum_of_sum(work, kind, constant);
 }
 
 int checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind, int16_t constant)

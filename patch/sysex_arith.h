@@ -20,8 +20,9 @@ int16_t shift_left16(int16_t value, int16_t count);
 int16_t shift_right16(int16_t value, int16_t count);
 
 // The adjustment codes: `code` 1 add, 2 subtract, 3 multiply, 4 divide, 5 shift left, 6 shift
-// right, anything else none. adjust_value goes from the field value to the image value,
-// unadjust_value back.
+// right, 7 the operand less the value (a switch or position an instrument keeps inverted, 3 -
+// position; it is its own inverse), anything else none. adjust_value goes from the field value
+// to the image value, unadjust_value back.
 int16_t adjust_value(int16_t value, int16_t code, int16_t operand);
 int16_t unadjust_value(int16_t value, int16_t code, int16_t operand);
 
@@ -41,6 +42,11 @@ uint8_t bits_into_byte(uint8_t byte, int16_t value, int16_t bits);
 int16_t join14(uint8_t hi, uint8_t lo);
 void split14(int16_t value, uint8_t& hi, uint8_t& lo);
 
+// A data byte sent as two nibbles, low nibble first: the pair's bytes hold bits 0-3 and 4-7.
+// Only the low 4 bits of each byte of a pair count.
+uint8_t join_nibbles(const uint8_t* pair);
+void split_nibbles(uint8_t data, uint8_t* pair);
+
 // The checksum byte over buf[first..last] (bytes taken as signed): kind 1 adds `constant`,
 // kind 2 takes `constant` minus the sum's remainder, other kinds keep the sum; the byte is the
 // low 8 bits of the remainder by 128. The caller has checked the range.
@@ -49,5 +55,12 @@ uint8_t checksum_byte(const uint8_t* buf, int first, int last, int16_t kind, int
 // checksum_byte over buf[first..last] of an `n`-byte message, or -1 when a non-empty range
 // reaches outside it. An empty range (first above last) sums to 0.
 int checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind, int16_t constant);
+
+// The same over the data bytes that the nibble pairs of buf[first..last] carry (low nibble
+// first; a pair from each of first, first + 2, ... whose second byte is within the range). The
+// data bytes are 8-bit values and count 0..255, not as signed bytes: an instrument that sends
+// its data as nibbles sums the data before it is split.
+int nibble_checksum_within(const uint8_t* buf, int n, int first, int last, int16_t kind,
+                           int16_t constant);
 
 }  // namespace sysex

@@ -257,8 +257,10 @@ static void processdumpreq(template_struct& tp)
         return;
     }
     std::memcpy(e.dp, prompt, len + 1);
+    // The adjustment of the answer, and the field of the reply that carries the answer.
     p = parse_number(p, &e.dd1);
-    parse_number(p, &e.dd2);
+    p = parse_number(p, &e.dd2);
+    parse_number(p, &e.dd3);
 }
 
 static void size_file_line()

@@ -245,7 +245,7 @@ const std::vector<broken> broken_templates = {
     {"EntryOfUnknownType",
      "12,HX,1,2",
      "12,HK,1,2",
-     {"20: error: type 'HK' is none of A1, A2, HX, HR, CO and CS"}},
+     {"20: error: type 'HK' is none of A1, A2, AN, HX, HR, NR, CO, CS and CN"}},
     {"ChecksumOverItsOwnByte",
      "13,CS,1,0,2,12,0",
      "13,CS,1,0,2,13,0",

@@ -24,7 +24,8 @@ namespace kelvo_integration {
 inline const char* const shipped_templates[] = {"EXAMPLE.TEM", "DX7.TEM",    "K1.TEM",
                                                 "K4.TEM",      "K4F.TEM",    "D110.TEM",
                                                 "D110P2.TEM",  "D110P3.TEM", "D110P4.TEM",
-                                                "DX21.TEM",    "DW8000.TEM"};
+                                                "DX21.TEM",    "DW8000.TEM", "MATRIX.TEM",
+                                                "MATRIX2.TEM", "MATRIX3.TEM"};
 
 // A fresh directory with the shipped templates in it, made the working directory for as long
 // as it lives, as the editor finds templates and patches by short names.

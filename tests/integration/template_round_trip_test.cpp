@@ -50,6 +50,11 @@ const Case cases[] = {
     {"DX21.TEM", {"1"}, {"2"}, 1, 62},
     // A DW-8000 program has no name: its first oscillator's level is the number changed.
     {"DW8000.TEM", {"1"}, {"2"}, 3, 0},
+    // The Matrix-1000 asks for a patch number; field 10 + n shows data byte n (19: DCO 1's
+    // frequency, 45: LFO 1's speed, 87: tracking point 1).
+    {"MATRIX.TEM", {"5"}, {"6"}, 19, 1},
+    {"MATRIX2.TEM", {"66"}, {"67"}, 45, 1},
+    {"MATRIX3.TEM", {"99"}, {"0"}, 87, 1},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
@@ -97,7 +102,7 @@ protected:
     bool has_checksum() const
     {
         for (int r = 1; r <= t.rcnt; ++r)
-            if (std::strcmp(t.rsa[r].rt, "CS") == 0)
+            if (std::strcmp(t.rsa[r].rt, "CS") == 0 || std::strcmp(t.rsa[r].rt, "CN") == 0)
                 return true;
         return false;
     }
@@ -105,7 +110,8 @@ protected:
     int offset_of(int f) const
     {
         for (int r = 1; r <= t.rcnt; ++r)
-            if (std::strcmp(t.rsa[r].rt, "HX") == 0 && t.rsa[r].rl == 1 && t.rsa[r].rd1 == f)
+            if ((std::strcmp(t.rsa[r].rt, "HX") == 0 || std::strcmp(t.rsa[r].rt, "NR") == 0) &&
+                t.rsa[r].rl == 1 && t.rsa[r].rd1 == f)
                 return t.rsa[r].ro;
         return -1;
     }

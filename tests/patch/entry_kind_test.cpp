@@ -44,6 +44,10 @@ TEST(EntryKind, CodesAndLengths)
         {"HR", 0, entry_kind::none, entry_kind::none},
         {"CO", 0, entry_kind::constant, entry_kind::constant},
         {"CS", 7, entry_kind::checksum, entry_kind::checksum},
+        {"NR", 1, entry_kind::nibbles, entry_kind::none},  // a request is plain bytes
+        {"NR", 2, entry_kind::none, entry_kind::none},
+        {"AN", 8, entry_kind::text_nibbles, entry_kind::none},
+        {"CN", 1, entry_kind::checksum_nibbles, entry_kind::none},
         {"hx", 1, entry_kind::none, entry_kind::none},  // codes are case-sensitive
         {"XY", 1, entry_kind::none, entry_kind::none},
     };
@@ -74,7 +78,9 @@ TEST(EntryKind, ANumbersBytesStayInsideTheMessage)
         {entry_kind::byte, 1, -1, {0xEE, 0xFF, 0xEE, 0xEE}},
         {entry_kind::pair, 1, 300, {0xEE, 0x02, 0x2C, 0xEE}},
         {entry_kind::pair_reverse, 1, 300, {0xEE, 0x2C, 0x02, 0xEE}},
-        {entry_kind::pair, 3, 300, {0xEE, 0xEE, 0xEE, 0xEE}},  // its second byte is outside
+        {entry_kind::nibbles, 1, -11, {0xEE, 0x05, 0x0F, 0xEE}},
+        {entry_kind::nibbles, 3, 5, {0xEE, 0xEE, 0xEE, 0xEE}},  // its second byte is outside
+        {entry_kind::pair, 3, 300, {0xEE, 0xEE, 0xEE, 0xEE}},   // its second byte is outside
         {entry_kind::byte, -1, 5, {0xEE, 0xEE, 0xEE, 0xEE}},
         {entry_kind::constant, 0, 5, {0xEE, 0xEE, 0xEE, 0xEE}},  // not a number
     };

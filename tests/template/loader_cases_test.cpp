@@ -189,7 +189,8 @@ const Case cases[] = {
          EXPECT_EQ(std::string(hr.dp), std::string(79, 'p'));
          EXPECT_EQ(hr.dd1, 12);
          EXPECT_EQ(hr.dd2, 34);
-         EXPECT_EQ(hr.dd3, 0);
+         EXPECT_EQ(hr.dd3, 56);  // the field that carries the answer in the reply
+         EXPECT_EQ(hr.dd4, 0);
          const dump_req_struct& bare = t.dsa[5];
          EXPECT_STREQ(bare.dt, "ZZ");
          EXPECT_STREQ(bare.dp, "");
