@@ -224,6 +224,8 @@ const Sound sounds[] = {
     {"Tx81zFilterBass", "DX21.TEM", "yamaha_tx81z_filterbass_vced.syx"},
     {"Dw8000Program0", "DW8000.TEM", "korg_dw8000_program_00.syx"},
     {"Dw8000Program5", "DW8000.TEM", "korg_dw8000_program_05.syx"},
+    {"Matrix1000Patch5", "MATRIX.TEM", "oberheim_matrix1000_patch_005.syx"},
+    {"Matrix1000Patch66", "MATRIX3.TEM", "oberheim_matrix1000_patch_066.syx"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SetWithoutChanges, testing::ValuesIn(sounds),

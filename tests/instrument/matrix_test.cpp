@@ -95,7 +95,7 @@ TEST_F(Matrix, KeepsAnEditedPatchAndRefusesABadChecksum)
 // Real patches are filed by the number they carry, asked for or not.
 TEST_F(Matrix, FilesRealPatchesByTheirOwnNumber)
 {
-    std::vector<Bytes> patches = singles_of("oberheim_matrix1000_all_data.syx");
+    std::vector<Bytes> patches = singles_of("banks/oberheim_matrix1000_all_data.syx");
     ASSERT_EQ(patches.size(), 100u);
     for (const char* single : {"oberheim_matrix1000_patch_005.syx", "oberheim_matrix1000_patch_066.syx"})
         patches.push_back(singles_of(single).at(0));

@@ -90,7 +90,7 @@ std::vector<Bytes> singles_of(const std::string& fixture)
 
 std::vector<Bytes> real_patches()
 {
-    std::vector<Bytes> all = singles_of("oberheim_matrix1000_all_data.syx");
+    std::vector<Bytes> all = singles_of("banks/oberheim_matrix1000_all_data.syx");
     for (const char* single : {"oberheim_matrix1000_patch_005.syx", "oberheim_matrix1000_patch_066.syx"})
         all.push_back(singles_of(single).at(0));
     return all;
