@@ -63,9 +63,8 @@ const subcommand subcommands[] = {
      "  twice in a list; list values outside the field's range; a list on a text field; a\n"
      "  list shared from a field that shares one itself; no .FILE line; a checksum range\n"
      "  that is empty or holds the message's first or last byte, or a nibble checksum range\n"
-     "  of an odd number of bytes; list names that read as\n"
-     "  another value's number; a request that is no System Exclusive message (what it\n"
-     "  sends is told).\n"
+     "  of an odd number of bytes; list names that read as another value's number; a\n"
+     "  request that is no System Exclusive message (what it sends is told).\n"
      "Exit status: 0 no template has an error; 1 one has, or cannot be read; 2 wrong\n"
      "arguments.\n",
      {{}, {}},
