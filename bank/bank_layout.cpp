@@ -46,7 +46,7 @@ void put_slot_number(const bank_entries& entries, uint8_t* msg, int n, int slot)
 void put_checksums(const record_field_struct* entries, int count, uint8_t* msg, int n)
 {
     for (int i = 1; entries != nullptr && i <= count; ++i)
-        if (kind_of(entries[i]) == entry_kind::checksum)
+        if (is_checksum(kind_of(entries[i])))
             put_checksum(msg, n, entries[i].ro, entries[i]);
 }
 

@@ -14,7 +14,7 @@ int wrong_checksums(const patch_layout& layout, const uint8_t* image, int n)
     int wrong = 0;
     for (int i = 1; i <= layout.count; ++i) {
         const record_field_struct& e = layout.entries[i];
-        if (kind_of(e) != entry_kind::checksum || !inside(e.ro, 1, n))
+        if (!is_checksum(kind_of(e)) || !inside(e.ro, 1, n))
             continue;
         int sum = checksum_of(e, image, n);
         if (sum >= 0 && image[e.ro] != static_cast<uint8_t>(sum))

@@ -97,7 +97,8 @@ TEST_F(Matrix, FilesRealPatchesByTheirOwnNumber)
 {
     std::vector<Bytes> patches = singles_of("banks/oberheim_matrix1000_all_data.syx");
     ASSERT_EQ(patches.size(), 100u);
-    for (const char* single : {"oberheim_matrix1000_patch_005.syx", "oberheim_matrix1000_patch_066.syx"})
+    for (const char* single :
+         {"oberheim_matrix1000_patch_005.syx", "oberheim_matrix1000_patch_066.syx"})
         patches.push_back(singles_of(single).at(0));
     for (const Bytes& p : patches)
         exchange(*inst, p, t);

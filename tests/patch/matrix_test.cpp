@@ -29,12 +29,12 @@ const char* const matrix_templates[] = {"MATRIX.TEM", "MATRIX2.TEM", "MATRIX3.TE
 int bits_of(int i)
 {
     static const std::map<int, int> bits = {
-        {8, 2},   {9, 6},   {10, 6},  {11, 6},  {12, 2},  {13, 2},  {14, 6},  {15, 6},  {16, 6},
-        {17, 2},  {18, 3},  {19, -6}, {20, 6},  {21, 2},  {22, 1},  {23, 2},  {24, 1},  {25, 2},
-        {26, 7},  {27, 6},  {28, 2},  {29, 2},  {30, 6},  {31, 6},  {32, 6},  {33, 2},  {34, 1},
-        {35, 6},  {36, 2},  {37, 1},  {38, 3},  {39, 5},  {40, 5},  {41, 6},  {42, 6},  {43, 2},
-        {44, 1},  {45, 3},  {46, 5},  {47, 5},  {48, 6},  {76, 5},  {77, 6},  {78, 6},  {79, 6},
-        {80, 6},  {81, 6},  {82, 6},  {83, 2},  {84, 6},  {85, 2},
+        {8, 2},  {9, 6},  {10, 6},  {11, 6}, {12, 2}, {13, 2}, {14, 6}, {15, 6}, {16, 6},
+        {17, 2}, {18, 3}, {19, -6}, {20, 6}, {21, 2}, {22, 1}, {23, 2}, {24, 1}, {25, 2},
+        {26, 7}, {27, 6}, {28, 2},  {29, 2}, {30, 6}, {31, 6}, {32, 6}, {33, 2}, {34, 1},
+        {35, 6}, {36, 2}, {37, 1},  {38, 3}, {39, 5}, {40, 5}, {41, 6}, {42, 6}, {43, 2},
+        {44, 1}, {45, 3}, {46, 5},  {47, 5}, {48, 6}, {76, 5}, {77, 6}, {78, 6}, {79, 6},
+        {80, 6}, {81, 6}, {82, 6},  {83, 2}, {84, 6}, {85, 2},
     };
     if (auto it = bits.find(i); it != bits.end())
         return it->second;
@@ -91,7 +91,8 @@ std::vector<Bytes> singles_of(const std::string& fixture)
 std::vector<Bytes> real_patches()
 {
     std::vector<Bytes> all = singles_of("banks/oberheim_matrix1000_all_data.syx");
-    for (const char* single : {"oberheim_matrix1000_patch_005.syx", "oberheim_matrix1000_patch_066.syx"})
+    for (const char* single :
+         {"oberheim_matrix1000_patch_005.syx", "oberheim_matrix1000_patch_066.syx"})
         all.push_back(singles_of(single).at(0));
     return all;
 }
@@ -225,12 +226,12 @@ TEST_F(MatrixTemplate, EditWritesTheNibblesAndTheChecksum)
         int data_byte;
         int stored;
     } edits[] = {
-        {"MATRIX.TEM", 10 + 19, -11, 19, 0xF5},   // detune
-        {"MATRIX.TEM", 10 + 26, 100, 26, 100},    // VCF frequency
-        {"MATRIX.TEM", 10 + 86, -63, 86, 0xC1},   // DCO 1 frequency by LFO 1
-        {"MATRIX2.TEM", 10 + 38, 5, 38, 5},       // LFO 1 wave: noise
-        {"MATRIX3.TEM", 10 + 132, 40, 132, 40},   // bus 9 amount
-        {"MATRIX3.TEM", 10 + 133, 32, 133, 32},   // bus 9 destination: portamento time
+        {"MATRIX.TEM", 10 + 19, -11, 19, 0xF5},  // detune
+        {"MATRIX.TEM", 10 + 26, 100, 26, 100},   // VCF frequency
+        {"MATRIX.TEM", 10 + 86, -63, 86, 0xC1},  // DCO 1 frequency by LFO 1
+        {"MATRIX2.TEM", 10 + 38, 5, 38, 5},      // LFO 1 wave: noise
+        {"MATRIX3.TEM", 10 + 132, 40, 132, 40},  // bus 9 amount
+        {"MATRIX3.TEM", 10 + 133, 32, 133, 32},  // bus 9 destination: portamento time
     };
     for (const edit& e : edits) {
         SCOPED_TRACE(std::string(e.name) + " data byte " + std::to_string(e.data_byte));
@@ -285,6 +286,22 @@ TEST_F(MatrixTemplate, SwitchInABitOfADataByteKeepsTheOtherBits)
     EXPECT_EQ(saved[5 + 2 * 21], 0x03);
     EXPECT_EQ(saved[6 + 2 * 21], 0x00);
     EXPECT_EQ(saved[273], (patch[273] + 1) & 0x7F);
+}
+
+// A dump whose checksum is wrong is told, with the Matrix's own checksum rule.
+TEST_F(MatrixTemplate, WrongChecksumIsTold)
+{
+    Bytes patch = singles_of("oberheim_matrix1000_patch_066.syx").at(0);
+    for (const char* name : matrix_templates) {
+        SCOPED_TRACE(name);
+        load(name);
+        open(patch);
+        EXPECT_EQ(kP_wrong_checksums(&t), 0);
+        Bytes wrong = patch;
+        wrong[273] = static_cast<uint8_t>((wrong[273] + 1) & 0x7F);
+        open(wrong);
+        EXPECT_EQ(kP_wrong_checksums(&t), 1);
+    }
 }
 
 // The request asks for the patch number typed, in byte 5.

@@ -86,8 +86,8 @@ TEST(Nibbles, TextIsOneCharacterAPair)
     EXPECT_STREQ(h.field(1).falp, "BNK4");
     std::strcpy(h.field(1).falp, "Pad!");
     kP_copy_screen_to_patch(&h.t);
-    EXPECT_EQ(h.image, (std::vector<uint8_t>{0x66, 0x00, 0x05, 0x01, 0x06, 0x04, 0x06, 0x01,
-                                             0x02, 0x66}));
+    EXPECT_EQ(h.image,
+              (std::vector<uint8_t>{0x66, 0x00, 0x05, 0x01, 0x06, 0x04, 0x06, 0x01, 0x02, 0x66}));
 }
 
 // A text that does not fit the image is neither read nor written.
@@ -110,8 +110,8 @@ struct checksum_case {
 };
 
 const checksum_case checksum_cases[] = {
-    {{0x05, 0x0F}, 0, 0, 0x75},                    // 0xF5 counts 245, not -11
-    {{0x05, 0x0F, 0x0B, 0x00}, 0, 0, 0x00},        // 245 + 11 = 256
+    {{0x05, 0x0F}, 0, 0, 0x75},                          // 0xF5 counts 245, not -11
+    {{0x05, 0x0F, 0x0B, 0x00}, 0, 0, 0x00},              // 245 + 11 = 256
     {{0x0F, 0x0F, 0x0F, 0x0F, 0x01, 0x00}, 0, 0, 0x7F},  // 255 + 255 + 1 = 511
     {{0x01, 0x00, 0x02, 0x00}, 1, 10, 13},
     {{0x01, 0x00, 0x02, 0x00}, 2, 128, 125},
