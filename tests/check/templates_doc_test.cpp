@@ -80,11 +80,15 @@ TEST_F(TemplatesReference, WholeExampleChecksClean)
     EXPECT_EQ(r.status, 0);
 }
 
-// The plain fenced blocks: the steps of the example, in order.
+// The plain fenced blocks of the section that builds the example: its steps, in order.
 std::vector<std::string> step_blocks(const std::string& doc)
 {
     std::vector<std::string> blocks;
-    std::istringstream lines(doc);
+    const size_t from = doc.find("## A template built step by step");
+    const size_t to = doc.find("\n## ", from + 1);
+    if (from == std::string::npos)
+        return blocks;
+    std::istringstream lines(doc.substr(from, to == std::string::npos ? to : to - from));
     bool in_block = false, in_whole = false;
     for (std::string line; std::getline(lines, line);) {
         if (line == "```tem")
@@ -105,7 +109,7 @@ std::vector<std::string> step_blocks(const std::string& doc)
 TEST_F(TemplatesReference, StepsAreThePartsOfTheWholeExample)
 {
     const std::vector<std::string> steps = step_blocks(doc);
-    EXPECT_GE(steps.size(), 4u);
+    EXPECT_GE(steps.size(), 5u);
     for (const std::string& step : steps) {
         std::istringstream lines(step);
         for (std::string line; std::getline(lines, line);)
@@ -122,6 +126,33 @@ TEST_F(TemplatesReference, ExamplePatchIsTheOneTheDocumentShows)
                                       "2=1", "3=100", "4=-3", "5=1", "6=0", "-o", "OUT.SYX"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(dir.read("OUT.SYX"), stated);
+}
+
+// The example's bank: a new bank of one patch holds it in every slot, and reads back as 16
+// slots of that name.
+TEST_F(TemplatesReference, ExampleBankHoldsSixteenPatches)
+{
+    dir.write("PATCH.SYX", stated_patch(doc));
+    const cli_test::Result made =
+        kelvo({"bank", "create", "TUTORIAL.TEM", "PATCH.SYX", "-o", "BANK.SYX"});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const std::vector<uint8_t> bank = dir.read("BANK.SYX");
+    ASSERT_EQ(bank.size(), 213u);
+    const std::vector<uint8_t> patch = stated_patch(doc);
+    for (int slot = 0; slot < 16; slot++)
+        EXPECT_EQ(std::vector<uint8_t>(bank.begin() + 4 + 13 * slot, bank.begin() + 17 + 13 * slot),
+                  std::vector<uint8_t>(patch.begin() + 5, patch.begin() + 18))
+            << "slot " << slot;
+    const cli_test::Result listed = kelvo({"bank", "list", "TUTORIAL.TEM", "BANK.SYX"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("16"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("BRASS 1"), std::string::npos) << listed.out;
+    const cli_test::Result taken =
+        kelvo({"bank", "extract", "TUTORIAL.TEM", "BANK.SYX", "3", "-o", "THREE.SYX"});
+    ASSERT_EQ(taken.status, 0) << taken.err;
+    std::vector<uint8_t> three = patch;
+    three[4] = 2;  // slot 3, from 1, is patch 2; the checksum sums bytes 5 to 16 only
+    EXPECT_EQ(dir.read("THREE.SYX"), three);
 }
 
 }  // namespace
