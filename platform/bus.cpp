@@ -23,6 +23,8 @@ uint64_t caught_up_to = 0;  // the event it has brought them to
 uint64_t idle_bound = pc::forever;
 uint64_t idle_seen = 0;  // interrupts delivered when idle() last returned
 pc::wait_hook_fn wait_hook = nullptr;
+// The earliest device event as the program's reads of devices left them since the last wait.
+uint64_t looked_due = pc::forever;
 
 pc::Device* device_at(uint16_t port)
 {
@@ -100,9 +102,15 @@ int sleep_on(pollfd* fds, size_t n, uint64_t us)
 // deadline, and delivers again. `input_ready` tells whether the caller's descriptor woke it.
 uint64_t wait_once(uint64_t deadline_us, int input_fd, bool& input_ready)
 {
+    // The caller waits on what it read last. An event that has fallen due since the read (on
+    // the real clock time runs on between the two: the end of the card's 10 us busy spell after
+    // a command is one) may be what it waits for, and it raises nothing that would end a
+    // sleep: the caller reads again first.
+    uint64_t due = looked_due;
+    looked_due = pc::forever;
     pc::service();
     uint64_t now = pc::now_us();
-    if (now >= deadline_us)
+    if (now >= deadline_us || due <= now)
         return now;
     if (wait_hook)
         wait_hook();
@@ -143,6 +151,7 @@ uint8_t inportb(uint16_t port)
         value = pc::pic::read(port);
     } else if (pc::Device* d = device_at(port)) {
         value = d->read(port);
+        looked_due = std::min(looked_due, earliest_event());
     }
     pc::service();
     return value;
@@ -292,6 +301,7 @@ void reset()
     advancing = false;
     catching_up = false;
     idle_bound = forever;
+    looked_due = forever;
     idle_seen = pic::deliveries();
     pic::reset();
     clock::reset();

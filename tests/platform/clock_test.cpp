@@ -1,9 +1,12 @@
 // Clocks, the BIOS tick count and the platform's waits.
 #include "platform/pc.h"
+#include "platform/pc_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -130,6 +133,39 @@ TEST_F(Clock, AdvanceServicesEveryEventOnTheWay)
     EXPECT_EQ(pc::now_us(), 1000u);
     EXPECT_EQ(alarm.serviced, (std::vector<uint64_t>{100, 200, 300}));
     EXPECT_EQ(delivered_at, (std::vector<uint64_t>{100, 200, 300}));
+}
+
+// Busy for a while after each write, as the card is after a command: the end of the spell is
+// an event in time that raises nothing and changes only what the status port reads.
+class BusyDevice : public pc::Device {
+public:
+    uint64_t busy_until = 0;
+    uint64_t now = 0;
+
+    bool owns(uint16_t port) const override { return port == 0x301; }
+    uint8_t read(uint16_t) override { return now < busy_until ? 1 : 0; }
+    void write(uint16_t, uint8_t) override { busy_until = now + 10; }
+    uint64_t next_event_us() const override { return busy_until > now ? busy_until : pc::forever; }
+    void advance_to(uint64_t t) override { now = t; }
+};
+
+// A wait that begins after the spell the caller saw has ended, as a slow moment on the real
+// clock makes it, returns at once so that the caller looks again; it used to sleep to its
+// deadline, since no event was left to wake it.
+TEST_F(Clock, AWaitBegunAfterTheEventItWaitsForReturnsAtOnce)
+{
+    BusyDevice card;
+    pc::attach(&card);
+    for (uint64_t late : {uint64_t{0}, uint64_t{9}, uint64_t{10}, uint64_t{500}}) {
+        SCOPED_TRACE(late);
+        outportb(0x301, 0);
+        const uint64_t looked = pc::now_us();
+        ASSERT_EQ(inportb(0x301), 1);  // busy: the caller will wait
+        pc::clock::set_virtual_now(looked + late);
+        uint64_t back = pc::wait_until(looked + 65'000);
+        EXPECT_EQ(back, std::max(looked + late, looked + 10));
+        EXPECT_EQ(inportb(0x301), 0);
+    }
 }
 
 TEST_F(Clock, MaskedOrDisabledEventsAreDeliveredLater)
