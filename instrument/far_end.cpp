@@ -46,7 +46,11 @@ FarEnd choose_far_end()
         return end;
     }
     std::string error;
-    end.port = RawPort::open(midi, error);
+    std::unique_ptr<RawPort> port = RawPort::open(midi, error);
+    end.port_missing = port == nullptr;
+    if (port && !port->writable())
+        error = "Nobody reads the FIFO " + midi + ": the card's MIDI OUT goes nowhere.";
+    end.port = std::move(port);
     end.error = error;
     return end;
 }

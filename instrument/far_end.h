@@ -15,6 +15,9 @@ struct FarEnd {
     bool card_present = true;
     std::unique_ptr<card::MidiPort> port;  // null: the card's cable goes nowhere
     std::string error;                     // one line for standard error, empty when all is well
+    // KELVO_MIDI names a port that cannot be opened (error says why): a transfer through the
+    // card has nothing to go to.
+    bool port_missing = false;
 };
 
 FarEnd choose_far_end();

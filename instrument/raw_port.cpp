@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace instrument {
 
@@ -34,34 +35,67 @@ ssize_t write_without_sigpipe(int fd, const uint8_t* data, size_t n)
     return written;
 }
 
+// What a file of this kind cannot be as a MIDI port; null when it may be one.
+const char* not_a_port(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return "it is a regular file, not a MIDI port";
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    return nullptr;
+}
+
+std::string cannot_open(const std::string& path, const char* reason)
+{
+    return "Cannot open the MIDI port " + path + ": " + reason +
+           "; the card has nothing on its cable.";
+}
+
 }  // namespace
 
+// A regular file would only be appended to and never answer, so it is refused, as a folder is.
+// A FIFO carries bytes one way, and a port that both wrote and read one would read back what
+// it sent: it is written when someone reads it, and read otherwise. Every other port (a
+// terminal, a device node) has a side for each direction.
 std::unique_ptr<RawPort> RawPort::open(const std::string& path, std::string& error)
 {
-    const int modes[] = {O_RDWR, O_WRONLY, O_RDONLY};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = cannot_open(path, std::strerror(errno));
+        return nullptr;
+    }
+    if (const char* reason = not_a_port(st)) {
+        error = cannot_open(path, reason);
+        return nullptr;
+    }
+    const bool fifo = S_ISFIFO(st.st_mode);
+    const int port_modes[] = {O_RDWR, O_WRONLY, O_RDONLY};
+    const int fifo_modes[] = {O_WRONLY, O_RDONLY};
+    const int* modes = fifo ? fifo_modes : port_modes;
+    const size_t mode_count = fifo ? std::size(fifo_modes) : std::size(port_modes);
     int fd = -1;
     int mode = O_RDWR;
     int first_errno = 0;
-    for (int m : modes) {
-        fd = ::open(path.c_str(), m | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    for (size_t i = 0; i < mode_count; ++i) {
+        fd = ::open(path.c_str(), modes[i] | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
-            mode = m;
+            mode = modes[i];
             break;
         }
-        if (first_errno == 0)
+        if (first_errno == 0 && !(fifo && errno == ENXIO))
             first_errno = errno;
         if (errno != EACCES && errno != EROFS && errno != ENXIO && errno != EISDIR)
             break;
     }
-    struct stat st {};
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        first_errno = EISDIR;
-    }
     if (fd < 0) {
-        error = "Cannot open the MIDI port " + path + ": " + std::strerror(first_errno) +
-                "; the card has nothing on its cable.";
+        error = cannot_open(path, std::strerror(first_errno != 0 ? first_errno : errno));
+        return nullptr;
+    }
+    // The file opened may not be the one looked at, if it was replaced in between.
+    const char* reason = fstat(fd, &st) == 0 ? not_a_port(st) : std::strerror(errno);
+    if (reason != nullptr) {
+        ::close(fd);
+        error = cannot_open(path, reason);
         return nullptr;
     }
     std::unique_ptr<RawPort> port(new RawPort(fd, mode != O_WRONLY, mode != O_RDONLY));

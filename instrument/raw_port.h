@@ -20,8 +20,10 @@ public:
     // Bytes the port may hold back in each direction before it drops them.
     static constexpr size_t buffer_limit = 1u << 16;
 
-    // Opens `path` for reading and writing (or, failing that, for one of them), non-blocking;
-    // a terminal is put in raw mode. Null with `error` set when the file cannot be opened.
+    // Opens `path` for reading and writing (or, failing that, for one of them; a FIFO, which
+    // carries bytes one way, for writing when someone reads it and else for reading),
+    // non-blocking; a terminal is put in raw mode. Null with `error` set, one line with the
+    // reason, when the file cannot be opened or is no port (a regular file, a folder).
     static std::unique_ptr<RawPort> open(const std::string& path, std::string& error);
     ~RawPort() override;
     RawPort(const RawPort&) = delete;
@@ -34,6 +36,8 @@ public:
     void flush() override;
 
     size_t dropped_bytes() const { return dropped_; }
+    bool readable() const { return readable_; }
+    bool writable() const { return writable_; }
 
 private:
     RawPort(int fd, bool readable, bool writable);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -141,9 +142,23 @@ TEST_F(Environment, APathThatCannotBeOpenedLeavesTheCardUncabled)
     instrument::FarEnd end = choose_far_end();
     EXPECT_TRUE(end.card_present);
     EXPECT_EQ(end.port, nullptr);
+    EXPECT_TRUE(end.port_missing);
     EXPECT_EQ(end.error,
               "Cannot open the MIDI port /dev/snd/no-such-midi: No such file or directory; "
               "the card has nothing on its cable.");
+}
+
+// A FIFO that nobody reads is only read: the card's MIDI OUT goes nowhere, and the user is told.
+TEST_F(Environment, AFifoThatNobodyReadsIsSaid)
+{
+    TempDir dir;
+    std::string path = dir.file("midi").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    setenv("KELVO_MIDI", path.c_str(), 1);
+    instrument::FarEnd end = choose_far_end();
+    EXPECT_NE(end.port, nullptr);
+    EXPECT_FALSE(end.port_missing);
+    EXPECT_EQ(end.error, "Nobody reads the FIFO " + path + ": the card's MIDI OUT goes nowhere.");
 }
 
 }  // namespace

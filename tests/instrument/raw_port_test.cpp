@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "instrument/raw_port.h"
 #include "instrument_helpers.h"
@@ -120,7 +122,33 @@ TEST_F(PseudoTerminal, StopsReadingWhenTheOtherSideCloses)
     port->flush();
 }
 
-TEST(RawPortFifo, PassesBytesThroughAFifo)
+// A FIFO carries bytes one way. With a reader at its other end the port writes to it, and
+// reads nothing back; with none it reads what a writer puts in, and sends nothing into it.
+TEST(RawPortFifo, WritesAFifoThatIsReadAndNeverReadsBackWhatItSent)
+{
+    TempDir dir;
+    std::string path = dir.file("midi").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    auto port = RawPort::open(path, error);
+    ASSERT_NE(port, nullptr) << error;
+    EXPECT_TRUE(port->writable());
+    EXPECT_FALSE(port->readable());
+    EXPECT_EQ(port->wait_fd(), -1);
+    Bytes sent = {0xF0, 0x7D, 0x10, 0x03, 0xF7};
+    uint64_t t = 0;
+    for (uint8_t b : sent)
+        port->deliver(b, t += wire_us);
+    port->flush();
+    uint8_t b = 0;
+    EXPECT_FALSE(port->take(t, b));
+    EXPECT_EQ(read_available(reader, sent.size()), sent);
+    close(reader);
+}
+
+TEST(RawPortFifo, ReadsAFifoThatNobodyReadsAndNeverItsOwnBytes)
 {
     TempDir dir;
     std::string path = dir.file("midi").string();
@@ -128,25 +156,47 @@ TEST(RawPortFifo, PassesBytesThroughAFifo)
     std::string error;
     auto port = RawPort::open(path, error);
     ASSERT_NE(port, nullptr) << error;
-    // The port both writes and reads the FIFO, so what it sends comes back to it.
-    Bytes sent = {0xF0, 0x7D, 0x10, 0x03, 0xF7};
+    EXPECT_FALSE(port->writable());
+    EXPECT_TRUE(port->readable());
+    int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
     uint64_t t = 0;
-    for (uint8_t b : sent)
-        port->deliver(b, t += wire_us);
+    for (uint8_t b : Bytes{0xF0, 0x43, 0x20, 0x00, 0xF7})
+        port->deliver(b, t += wire_us);  // the request has nowhere to go
     port->flush();
-    EXPECT_EQ(take_available(*port, sent.size()), sent);
+    Bytes played = {0x90, 0x3C, 0x40};
+    ASSERT_EQ(write(writer, played.data(), played.size()), 3);
+    EXPECT_EQ(take_available(*port, played.size()), played);
+    uint8_t b = 0;
+    EXPECT_FALSE(port->take(t, b));
+    close(writer);
 }
 
 TEST(RawPortOpen, SaysWhyAPortCannotBeOpened)
 {
     TempDir dir;
-    const std::string cases[] = {dir.file("no-such-port").string(), dir.path().string()};
-    for (const std::string& path : cases) {
+    dir.write("patch.syx", "not a port");
+    std::string unreadable = dir.file("locked").string();
+    ASSERT_EQ(mkfifo(unreadable.c_str(), 0), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {dir.file("no-such-port").string(), "No such file or directory"},
+        {dir.path().string(), "Is a directory"},
+        {dir.file("patch.syx").string(), "it is a regular file, not a MIDI port"},
+    };
+    // Permissions do not hold the superuser back.
+    if (geteuid() != 0)
+        cases.push_back({unreadable, "Permission denied"});
+    for (const Case& c : cases) {
         std::string error;
-        EXPECT_EQ(RawPort::open(path, error), nullptr) << path;
-        EXPECT_NE(error.find(path), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(RawPort::open(c.path, error), nullptr) << c.path;
+        EXPECT_EQ(error, "Cannot open the MIDI port " + c.path + ": " + c.reason +
+                             "; the card has nothing on its cable.");
     }
+    EXPECT_EQ(kelvo_test::file_bytes(dir.file("patch.syx").string()).size(), 10u);
 }
 
 }  // namespace
