@@ -5,7 +5,10 @@
 
 #include "midi/midi.h"
 #include "midi/sysex.h"
+#include "patch/entry_bytes.h"
+#include "patch/entry_kind.h"
 #include "patch/patch.h"
+#include "protocol/midi_bytes.h"
 
 namespace {
 
@@ -17,6 +20,23 @@ int16_t image_length(const template_struct* tp)
     if (!tp->patch_ptr || tp->patch_lng <= 0 || tp->patch_capacity <= 0)
         return 0;
     return tp->patch_lng < tp->patch_capacity ? tp->patch_lng : tp->patch_capacity;
+}
+
+// The byte each constant entry of the layout puts at its offset, -1 for the other offsets: a
+// message with another byte at one of them is not this template's patch. The image's closing
+// 0xF7 is its frame, not its contents: a reply that runs on past it is the patch grown too
+// long, refused as incomplete, not another message.
+std::vector<int16_t> constant_bytes(const template_struct* tp, uint16_t capacity)
+{
+    std::vector<int16_t> constant(capacity, -1);
+    for (int i = 1; tp->rsa != nullptr && i <= tp->rcnt; ++i) {
+        const record_field_struct& e = tp->rsa[i];
+        uint8_t byte = static_cast<uint8_t>(constant_byte(e));
+        if (kind_of(e) == entry_kind::constant && inside(e.ro, 1, capacity) &&
+            byte != midi::sysex_end)
+            constant[static_cast<size_t>(e.ro)] = byte;
+    }
+    return constant;
 }
 
 }  // namespace
@@ -42,10 +62,12 @@ int kM_receive_patch(template_struct* tp)
     uint16_t capacity =
         template_ptr->patch_capacity > 0 ? static_cast<uint16_t>(template_ptr->patch_capacity) : 0;
     std::vector<uint8_t> reply(capacity);
+    std::vector<int16_t> constant = constant_bytes(template_ptr, capacity);
     int16_t received = 0;
     int16_t request_length = template_ptr->dump_req_ptr ? template_ptr->dump_req_lng : 0;
     if (!dump_req(template_ptr->MIDI_interrupt_address, template_ptr->dump_req_ptr, request_length,
-                  reply.data(), capacity, &received))
+                  reply.data(), capacity, &received, constant.data(),
+                  static_cast<int>(constant.size())))
         return 0;
     if (!template_ptr->patch_ptr) {
         kM_set_failure(kM_incomplete);

@@ -59,6 +59,21 @@ bool carriable(const uint8_t* buffer, int16_t length)
     return true;
 }
 
+// Whether `byte` may stand at `offset` of the reply.
+bool fits(const reply_filter& filter, int offset, uint8_t byte)
+{
+    if (!filter.constant || offset >= filter.constant_length)
+        return true;
+    int16_t constant = filter.constant[offset];
+    return constant < 0 || constant == byte;
+}
+
+bool is_request(const reply_filter& filter, const uint8_t* message, uint16_t count)
+{
+    return filter.request && filter.request_length == count &&
+           std::equal(message, message + count, filter.request);
+}
+
 }  // namespace
 
 void kM_set_failure(kM_failure failure) { last_failure = failure; }
@@ -130,11 +145,14 @@ bool sysex_send(const uint8_t* buffer, int16_t length)
 // The reply runs from its 0xF0 to its 0xF7. Real-time bytes (clock, active sensing) may come
 // between any two bytes of it, and bytes before its 0xF0 are no part of it: neither is stored,
 // and neither holds the byte time-out off, so a far end that never stops sending cannot keep
-// the wait going. A reply that does not fit is refused rather than cut, and one during which
-// the ring had to drop bytes is incomplete.
-int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
+// the wait going. A message that is not the reply is passed over in the same way, from the
+// byte that shows it: what it stored so far is forgotten, and the rest of it up to its 0xF7
+// (or a new 0xF0) is read as bytes before the reply. A reply that does not fit is refused
+// rather than cut, and one during which the ring had to drop bytes is incomplete.
+int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length, const reply_filter& filter)
 {
     uint16_t count = 0;
+    bool passing_over = false;
     uint64_t deadline = pc::now_us() + timeouts::sysex_byte_wait_us;
     for (;;) {
         int byte = mcc_get();
@@ -149,7 +167,14 @@ int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
             }
             continue;
         }
-        if (midi::is_real_time(byte) || (count == 0 && byte != midi::sysex_start))
+        if (midi::is_real_time(byte))
+            continue;
+        if (passing_over) {
+            passing_over = byte != midi::sysex_end && byte != midi::sysex_start;
+            if (byte != midi::sysex_start)
+                continue;
+        }
+        if (count == 0 && byte != midi::sysex_start)
             continue;
         if (mcc_ring_dropped() != 0 || !buffer || count >= capacity || count >= INT16_MAX) {
             kM_set_failure(kM_incomplete);
@@ -159,12 +184,21 @@ int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length)
         deadline = pc::now_us() + timeouts::sysex_byte_wait_us;
         if (reply_progress)
             reply_progress(count);
-        if (byte == midi::sysex_end) {
-            if (length)
-                *length = static_cast<int16_t>(count);
-            kM_set_failure(kM_none);
-            return 1;
+        if (!fits(filter, count - 1, static_cast<uint8_t>(byte))) {
+            passing_over = byte != midi::sysex_end;
+            count = 0;
+            continue;
         }
+        if (byte != midi::sysex_end)
+            continue;
+        if (is_request(filter, buffer, count)) {
+            count = 0;
+            continue;
+        }
+        if (length)
+            *length = static_cast<int16_t>(count);
+        kM_set_failure(kM_none);
+        return 1;
     }
 }
 
@@ -179,11 +213,13 @@ bool sysex_open(int port, bool replies)
 }
 
 int sysex_request_reply(const uint8_t* request, int16_t request_length, bool settle,
-                        uint8_t* buffer, uint16_t capacity, int16_t* length)
+                        uint8_t* buffer, uint16_t capacity, int16_t* length,
+                        const int16_t* constant, int constant_length)
 {
     if (!sysex_put(request, request_length, nullptr) || (settle && !sysex_settle()))
         return 0;
-    return sysex_receive(buffer, capacity, length);
+    return sysex_receive(buffer, capacity, length,
+                         reply_filter{request, request_length, constant, constant_length});
 }
 
 void sysex_close()
@@ -209,7 +245,7 @@ int send_sysex(int port, const uint8_t* buffer, int16_t length)
 }
 
 int dump_req(int port, const uint8_t* request, int16_t request_length, uint8_t* buffer,
-             uint16_t capacity, int16_t* length)
+             uint16_t capacity, int16_t* length, const int16_t* constant, int constant_length)
 {
     if (!carriable(request, request_length)) {
         kM_set_failure(kM_uncarriable);
@@ -218,7 +254,8 @@ int dump_req(int port, const uint8_t* request, int16_t request_length, uint8_t* 
     if (!sysex_open(port, true))
         return 0;
     sysex_uart_mode();
-    int received = sysex_request_reply(request, request_length, true, buffer, capacity, length);
+    int received = sysex_request_reply(request, request_length, true, buffer, capacity, length,
+                                       constant, constant_length);
     sysex_close();
     return received;
 }

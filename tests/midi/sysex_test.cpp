@@ -75,6 +75,76 @@ const ReplyCase reply_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Replies, SysexReplies, ::testing::ValuesIn(reply_cases),
                          kelvo_test::NamedByWhat());
 
+// With the template's constants the reply is told from other messages on the cable: the
+// request itself, given back by a far end that echoes, and any message with another byte where
+// the image holds a constant. Each is passed over, and the reply that follows is taken.
+struct FilterCase {
+    const char* what;
+    bytes cable;  // everything the far end sends, in order
+    int result;
+    bytes stored;
+    kM_failure failure;
+};
+
+class SysexFilter : public Sysex, public ::testing::WithParamInterface<FilterCase> {};
+
+const bytes dump = {0xF0, 0x43, 0x02, 0x09, 0x11, 0x22, 0x33, 0xF7};
+
+bytes then(bytes first, const bytes& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+bytes long_foreign()
+{
+    bytes b = {0xF0, 0x41};
+    b.insert(b.end(), 100, 0x10);
+    b.push_back(0xF7);
+    return b;
+}
+
+TEST_P(SysexFilter, PassesOverWhatIsNotTheReply)
+{
+    const FilterCase& c = GetParam();
+    synth.reply = c.cable;
+    const int16_t constant[8] = {0xF0, 0x43, -1, 0x09, -1, -1, -1, 0xF7};
+    bytes buffer(64, 0xAA);
+    int16_t count = 77;
+    EXPECT_EQ(dump_req(port, request.data(), static_cast<int16_t>(request.size()), buffer.data(),
+                       static_cast<uint16_t>(buffer.size()), &count, constant, 8),
+              c.result);
+    EXPECT_EQ(count, c.result ? static_cast<int16_t>(c.stored.size()) : 77);
+    EXPECT_EQ(bytes(buffer.begin(), buffer.begin() + static_cast<long>(c.stored.size())), c.stored);
+    EXPECT_EQ(kM_last_failure(), c.failure);
+    EXPECT_EQ(mcc_is_open(), 0);
+}
+
+// clang-format off
+const FilterCase filter_cases[] = {
+    {"the echoed request then the dump", then(request, dump), 1, dump, kM_none},
+    {"only the echoed request", request, 0, {}, kM_no_answer},
+    {"a foreign message then the dump", then({0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, dump), 1, dump,
+     kM_none},
+    {"only a foreign message", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, 0, {}, kM_no_answer},
+    {"another byte at the last constant's offset", {0xF0, 0x43, 0x02, 0x08, 0x11, 0x22, 0x33, 0xF7},
+     0, {}, kM_no_answer},
+    {"a message that ends where the image holds a constant", then({0xF0, 0x43, 0x02, 0xF7}, dump), 1,
+     dump, kM_none},
+    {"a foreign message longer than the image", then(long_foreign(), dump), 1, dump, kM_none},
+    {"real-time bytes inside a passed-over message", then({0xF0, 0x7E, 0xF8, 0xF7, 0xFE}, dump), 1,
+     dump, kM_none},
+    {"a foreign message cut short by the dump", then({0xF0, 0x7E, 0x7F}, dump), 1, dump, kM_none},
+    {"any byte where the image holds none", {0xF0, 0x43, 0x7F, 0x09, 0x00, 0x7F, 0x55, 0xF7}, 1,
+     {0xF0, 0x43, 0x7F, 0x09, 0x00, 0x7F, 0x55, 0xF7}, kM_none},
+    {"a dump that stops after the echo", then(request, {0xF0, 0x43, 0x02}), 0, {0xF0, 0x43, 0x02},
+     kM_incomplete},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Filter, SysexFilter, ::testing::ValuesIn(filter_cases),
+                         kelvo_test::NamedByWhat());
+
 // A far end that sends active sensing all the time, and never a reply, keeps no wait going:
 // only the reply's own bytes hold the byte time-out off.
 TEST_F(Sysex, ActiveSensingAloneIsNoAnswer)
