@@ -140,10 +140,20 @@ int compose_request(Session& s, const std::vector<std::string>& answers)
     return exit_status::ok;
 }
 
-void attach()
+// False when KELVO_MIDI names a port that cannot be opened: nothing could reach the
+// instrument, which is told as no interface, with the system's reason, before anything is sent.
+bool attach()
 {
-    attach_machine();
+    machine_report report = attach_machine();
     vSetIdle(pc::idle);
+    for (size_t from = 0; from < report.told.size();) {
+        size_t end = report.told.find('\n', from);
+        if (end == std::string::npos)
+            end = report.told.size();
+        complain(report.told.substr(from, end - from));
+        from = end + 1;
+    }
+    return !report.port_missing;
 }
 
 }  // namespace
@@ -158,7 +168,8 @@ int run_receive(const Arguments& a)
     std::vector<std::string> answers(a.operands.begin() + 2, a.operands.end());
     if (int status = compose_request(s, answers); status != exit_status::ok)
         return status;
-    attach();
+    if (!attach())
+        return exit_status::no_interface;
     int received = 0;
     {
         Transfer transfer;
@@ -177,7 +188,8 @@ int run_send(const Arguments& a)
     Session s;
     if (!s.load_template(a.operands[0]) || !s.open_patch(a.operands[1]))
         return exit_status::failed;
-    attach();
+    if (!attach())
+        return exit_status::no_interface;
     int sent = 0;
     {
         Transfer transfer;

@@ -3,5 +3,8 @@
 // test can run the editor again and again in one process.
 #pragma once
 
-// Returns the program's exit code, 0.
-int kelvo_run();
+#include <string>
+
+// `told` (lines of UTF-8 text, such as a MIDI port that cannot be opened) is shown over the
+// first screen. Returns the program's exit code, 0.
+int kelvo_run(const std::string& told = {});

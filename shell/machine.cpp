@@ -1,7 +1,6 @@
 #include "shell/machine.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -19,7 +18,7 @@ std::unique_ptr<card::Mpu401> the_card;
 
 // The card's interrupt line, 2 as the card is shipped; another line lets the driver's line
 // detection find something else.
-int card_irq()
+int card_irq(std::string& told)
 {
     const char* value = std::getenv("KELVO_CARD_IRQ");
     if (value == nullptr || value[0] == '\0')
@@ -28,8 +27,8 @@ int card_irq()
     errno = 0;
     long line = std::strtol(value, &end, 10);
     if (errno != 0 || *end != '\0' || line < 0 || line > 7) {
-        std::fprintf(stderr, "KELVO_CARD_IRQ=%s is not an interrupt line 0 to 7; using 2.\n",
-                     value);
+        told +=
+            std::string("KELVO_CARD_IRQ=") + value + " is not an interrupt line 0 to 7; using 2.\n";
         return 2;
     }
     return static_cast<int>(line);
@@ -45,14 +44,16 @@ void close_card()
         mcc_close();
 }
 
-void attach_machine()
+machine_report attach_machine()
 {
+    machine_report report;
     card::Mpu401Settings settings;
-    settings.irq_line = card_irq();
+    settings.irq_line = card_irq(report.told);
 
     instrument::FarEnd far = instrument::choose_far_end();
     if (!far.error.empty())
-        std::fprintf(stderr, "%s\n", far.error.c_str());
+        report.told += far.error + "\n";
+    report.port_missing = far.port_missing;
     far_port = std::move(far.port);
     if (far.card_present) {
         the_card = std::make_unique<card::Mpu401>(settings);
@@ -60,4 +61,7 @@ void attach_machine()
         pc::attach(the_card.get());
     }
     std::atexit(close_card);
+    if (!report.told.empty())
+        report.told.pop_back();
+    return report;
 }

@@ -3,10 +3,18 @@
 // the same.
 #pragma once
 
-// Puts the card on the bus, cabled to the far end; a far end that cannot be had is told on
-// standard error. The card stays until the program ends, and the driver is closed at exit
-// however the program ends.
-void attach_machine();
+#include <string>
+
+// What attaching the machine found to tell the user.
+struct machine_report {
+    std::string told;           // one line a finding, empty when all is well
+    bool port_missing = false;  // KELVO_MIDI names a port that cannot be opened
+};
+
+// Puts the card on the bus, cabled to the far end; a far end that cannot be had leaves the
+// card cabled to nothing, and is in the report. The card stays until the program ends, and the
+// driver is closed at exit however the program ends.
+machine_report attach_machine();
 
 // Closes the driver if recording or playback left it open.
 void close_card();

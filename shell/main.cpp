@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     if (argc > 1)
         return kelvo_command_line(argc, argv);
 
-    attach_machine();
+    machine_report machine = attach_machine();
     vSetIdle(pc::idle);
     pc::set_wait_hook(vShowChanges);
     std::unique_ptr<ui::Backend> backend = ui::make_terminal_backend();
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         return 1;
     vSetBackend(backend.get());
 
-    int code = kelvo_run();
+    int code = kelvo_run(machine.told);
     close_card();
     vExit();
     return code;

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/dos_names.h"
 #include "screen/screen.h"
 #include "shell/dispatch.h"
 #include "shell/kelvo.h"
@@ -35,6 +37,40 @@ int read_command()
         kE_display_headline(&the_template);
     }
     return c;
+}
+
+// Start-up findings in a pop-up: each line cut at blanks to fit the screen, in the screen's
+// code page where it has the characters.
+constexpr size_t told_width = 64;
+
+void tell_at_start(const std::string& told)
+{
+    std::string text;
+    size_t column = 0;
+    for (size_t from = 0; from < told.size();) {
+        size_t end = told.find_first_of(" \n", from);
+        if (end == std::string::npos)
+            end = told.size();
+        std::string word = told.substr(from, end - from);
+        if (column > 0 && column + 1 + word.size() > told_width) {
+            text += '\n';
+            column = 0;
+        } else if (column > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        if (end < told.size() && told[end] == '\n') {
+            text += '\n';
+            column = 0;
+        }
+        from = end + 1;
+    }
+    std::string shown;
+    if (!dos_name_from_host(text, shown))
+        shown = text;
+    vPopMsg(-1, -1, shown.c_str());
 }
 
 void end_program()
@@ -72,10 +108,14 @@ void free_template()
         kT_free_template(&the_template);
 }
 
-int kelvo_run()
+int kelvo_run(const std::string& told)
 {
     shell::reset_state();
     initialize();
+    // Told where the user sees it: text written before the screen starts is hidden by it, and
+    // seen only after the program ends.
+    if (!told.empty())
+        tell_at_start(told);
     int done = 0;
     while (done == 0)
         done = dispatch(read_command());

@@ -1,7 +1,7 @@
 // An instrument on a real cable for the program's transfers: another process on the master
 // side of a pseudo-terminal, whose slave side the program opens through KELVO_MIDI. It keeps
 // every byte it gets and answers each request (a message up to its 0xF7) with a reply, byte by
-// byte at its pace; it may stay silent, hang up part-way or trickle.
+// byte at its pace; it may stay silent, hang up part-way, trickle or echo.
 #pragma once
 
 #include <fcntl.h>
@@ -28,6 +28,7 @@ struct Instrument {
     Bytes reply;               // empty: it never answers
     int64_t gap_ns = 320'000;  // between the reply's bytes: MIDI's wire time
     int hang_up_after = -1;    // reply bytes written before it closes its side
+    bool echoes = false;       // gives back every byte it gets, as a soft thru or a merge loop
 };
 
 // What both processes see.
@@ -53,6 +54,8 @@ struct CableLog {
             continue;
         if (n <= 0)
             _exit(0);  // the program side has closed the cable
+        if (i.echoes && write(master, buf, static_cast<size_t>(n)) != n)
+            _exit(0);
         bool request_ended = false;
         for (ssize_t k = 0; k < n; ++k) {
             uint32_t at = log->got.load();

@@ -3,6 +3,10 @@
 // failure with its own exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,6 +195,123 @@ INSTANTIATE_TEST_SUITE_P(
                             6,
                             "The reply was not a complete patch."}),
     kelvo_test::NamedByWhat());
+
+// What comes back on a real cable before the dump, or instead of it, is not the patch: the
+// request given back by a far end that echoes, a foreign message sent first. Each is passed over
+// and the dump that follows is saved; with no dump the instrument did not answer.
+struct Interloper {
+    const char* what;
+    cli_test::Instrument instrument;
+    int status;
+};
+
+class ReceivePassesOver : public testing::TestWithParam<Interloper> {};
+
+Bytes dx7_dump() { return fixture("yamaha_dx7_init_voice_single.syx"); }
+
+Bytes identity_reply_then(const Bytes& dump)
+{
+    Bytes b;
+    b.reserve(6 + dump.size());
+    for (uint8_t x : {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7})
+        b.push_back(x);
+    b.insert(b.end(), dump.begin(), dump.end());
+    return b;
+}
+
+TEST_P(ReceivePassesOver, WhatIsNotThePatch)
+{
+    const Interloper& c = GetParam();
+    kelvo_test::TempDir dir("kelvo_cli");
+    cli_test::FarEnd far(c.instrument);
+    ASSERT_TRUE(far.ready());
+    std::string out = dir.file("GOT.SYX").string();
+    cli_test::Result r = kelvo({"receive", dx7(), out, "1"}, far_end_at(far.path()));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0)
+        EXPECT_EQ(kelvo_test::file_bytes(out), dx7_dump());
+    else
+        EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+cli_test::Instrument echoing(Bytes reply)
+{
+    cli_test::Instrument i{std::move(reply)};
+    i.echoes = true;
+    return i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cable, ReceivePassesOver,
+    testing::Values(
+        Interloper{"AnEchoOfTheRequest", echoing(dx7_dump()), 0},
+        Interloper{"AForeignMessageFirst", {identity_reply_then(dx7_dump())}, 0},
+        Interloper{"AnEchoAndNoDump", echoing({}), 5},
+        Interloper{"AForeignMessageAndNoDump", {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}}, 5}),
+    kelvo_test::NamedByWhat());
+
+// A port that cannot be opened stops a transfer before anything is sent, with the system's
+// reason and the status of no interface; a regular file is no port and is left as it was.
+TEST_F(Transfer, APortThatCannotBeOpenedIsNoInterface)
+{
+    dir.write("VOICE.SYX", kelvo_test::dx7_voice("TO SEND"));
+    dir.write("PLAIN.BIN", Bytes{1, 2, 3});
+    std::filesystem::create_directory(dir.file("folder"));
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {file("no-such-port"), "No such file or directory"},
+        {file("folder"), "Is a directory"},
+        {file("PLAIN.BIN"), "it is a regular file, not a MIDI port"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string told = "kelvo: Cannot open the MIDI port " + c.path + ": " + c.reason;
+        cli_test::Result r = kelvo({"send", dx7(), file("VOICE.SYX")}, far_end_at(c.path));
+        EXPECT_EQ(r.status, 4) << r.err;
+        EXPECT_EQ(r.err.rfind(told, 0), 0u) << r.err;
+        r = kelvo({"receive", dx7(), file("GOT.SYX"), "1"}, far_end_at(c.path));
+        EXPECT_EQ(r.status, 4) << r.err;
+        EXPECT_EQ(r.err.rfind(told, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file("GOT.SYX")));
+    }
+    EXPECT_EQ(kelvo_test::file_bytes(file("PLAIN.BIN")), (Bytes{1, 2, 3}));
+}
+
+// A FIFO that nobody reads is read, never written: the program does not read its own request
+// back as the reply (it used to, being the FIFO's reader as well as its writer).
+TEST_F(Transfer, AFifoThatNobodyReadsGivesNoReplyOfTheProgramsOwn)
+{
+    std::string fifo = file("midi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cli_test::Result r = kelvo({"receive", dx7(), file("GOT.SYX"), "1"}, far_end_at(fifo));
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("Nobody reads the FIFO " + fifo), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The instrument did not answer."), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file("GOT.SYX")));
+}
+
+// With a reader at its other end the FIFO takes the patch.
+TEST_F(Transfer, SendThroughAFifoThatIsRead)
+{
+    const Bytes voice = kelvo_test::dx7_voice("TO A FIFO");
+    dir.write("VOICE.SYX", voice);
+    std::string fifo = file("midi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    cli_test::Result r = kelvo({"send", dx7(), file("VOICE.SYX")}, far_end_at(fifo));
+    EXPECT_EQ(r.status, 0) << r.err;
+    Bytes got(4096);
+    ssize_t n = read(reader, got.data(), got.size());
+    close(reader);
+    ASSERT_GT(n, 0);
+    got.resize(static_cast<size_t>(n));
+    EXPECT_EQ(got, voice);
+}
 
 // A reply that trickles in, a byte every 400 ms, would take a minute; Ctrl-C ends it at once,
 // the card reset, and nothing is saved.
