@@ -17,6 +17,8 @@ constexpr int comspec_size = 128;  // the command interpreter's path, cut to 127
 extern char input[input_size];  // kept from one name prompt to the next
 extern char prompt[prompt_size];
 extern char comspec[comspec_size];
+// A receive has put a patch in the image since the template was loaded.
+extern bool patch_received;
 
 // Puts every piece of shell state back to what the program has before start-up.
 void reset_state();

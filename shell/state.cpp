@@ -10,6 +10,7 @@ namespace shell {
 char input[input_size];
 char prompt[prompt_size];
 char comspec[comspec_size];
+bool patch_received = false;
 
 void reset_state()
 {
@@ -20,6 +21,7 @@ void reset_state()
     std::memset(input, 0, sizeof input);
     std::memset(prompt, 0, sizeof prompt);
     std::memset(comspec, 0, sizeof comspec);
+    patch_received = false;
 }
 
 }  // namespace shell

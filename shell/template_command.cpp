@@ -30,6 +30,7 @@ void load_template()
     copy_name(the_template.template_file_name, shell::input);
     std::snprintf(the_template.patch_file_name, name_size, "%s", "*NONE");
     the_template.patch_loaded = 0;
+    shell::patch_received = false;
     if (kT_load_template(&the_template) == 1) {
         init_patch();
         kE_display_literals(&the_template);

@@ -17,6 +17,7 @@ void receive_patch()
     if (kE_prompt_dump_req(&the_template) == 1) {
         EscapeCancels esc;
         failed = kM_receive_patch(&the_template) != 1;
+        shell::patch_received = shell::patch_received || !failed;
     }
     kE_display_literals(&the_template);
     kE_display_fields(&the_template);
@@ -27,7 +28,9 @@ void receive_patch()
 }
 
 // Sending fails when there is no card to send through, when the patch holds bytes that would
-// not reach the instrument as they are, or when the user stops it.
+// not reach the instrument as they are, or when the user stops it. With neither a patch file
+// open nor a patch received, the image is the template's empty one: where that cannot be sent,
+// what is missing is a patch.
 void transmit_patch()
 {
     int sent = 0;
@@ -37,6 +40,10 @@ void transmit_patch()
     }
     if (sent == 1)
         return;
-    if (const char* text = transfer_failure_text(kM_last_failure(), true))
+    kM_failure failure = kM_last_failure();
+    bool no_patch = the_template.patch_loaded != 1 && !shell::patch_received;
+    if (failure == kM_uncarriable && no_patch)
+        vPopMsg(-1, -1, "No patch to send: open one with F9 or receive one with Alt-F9.");
+    else if (const char* text = transfer_failure_text(failure, true))
         vPopMsg(-1, -1, text);
 }

@@ -77,10 +77,11 @@ TEST_F(UncarriableTest, ADx7WithNoPatchYetSendsNothingAndSaysWhy)
     load_template("dx7", "DX7.TEM");
 
     term.keys("M-F10");
-    ASSERT_TRUE(term.shows("The patch holds bytes that MIDI cannot carry.")) << term.screen();
+    ASSERT_TRUE(term.shows("No patch to send: open one with F9 or receive one with Alt-F9."))
+        << term.screen();
     EXPECT_TRUE(heard(1, 300).empty());
     term.keys("Enter");
-    ASSERT_TRUE(term.stops_showing("cannot carry")) << term.screen();
+    ASSERT_TRUE(term.stops_showing("No patch to send")) << term.screen();
 
     // A voice that MIDI can carry crosses whole, the same way.
     open_patch("first", "FIRST.SYX");

@@ -209,16 +209,52 @@ protected:
 };
 
 // With no patch yet, the DX7's channel field at 0 is stored minus one: 0xFF, System Reset on
-// the cable. The patch is not sent and the user is told why.
+// the cable. Nothing is sent, and the user is told what is missing: a patch. A patch file with
+// such a byte is the patch's fault; a received patch is sent.
 TEST_F(ShippedTransferTest, APatchThatMidiCannotCarryIsNotSent)
 {
-    instrument::VirtualInstrument& synth = plug_instrument();
-    run({load("dx7"), keys({key::enter}), keys({key::alt_f10}), keys({key::enter}), quit()});
-    EXPECT_TRUE(shot(1).shows("Template: DX7.TEM"));
-    EXPECT_TRUE(shot(2).shows("The patch holds bytes that MIDI cannot carry."));
-    EXPECT_EQ(shot(3).lines, shot(1).lines);
-    EXPECT_TRUE(synth.received().empty());
-    EXPECT_EQ(mcc_is_open(), 0);
+    std::vector<unsigned char> bad = dx7_voice("BAD");
+    bad[151] = 0xC1;
+    write_file("BAD.SYX", bad);
+    struct Case {
+        const char* what;
+        std::vector<Step> before;  // after the template's load
+        const char* told;
+    };
+    const Case cases[] = {
+        {"no patch", {}, "No patch to send: open one with F9 or receive one with Alt-F9."},
+        {"a patch file that holds one",
+         {open("bad")},
+         "The patch holds bytes that MIDI cannot carry."},
+        {"a received patch", {keys({key::alt_f9}), text("1") + keys({key::enter})}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::reset();
+        pc::use_virtual_clock();
+        instrument::VirtualInstrument& synth = plug_instrument();
+        std::vector<Step> steps = {load("dx7"), keys({key::enter})};
+        steps.insert(steps.end(), c.before.begin(), c.before.end());
+        const size_t shown = steps.size();
+        steps.push_back(keys({key::alt_f10}));
+        if (c.told != nullptr)
+            steps.push_back(keys({key::enter}));
+        steps.push_back(quit());
+        run(steps);
+        EXPECT_TRUE(shot(1).shows("Template: DX7.TEM"));
+        if (c.told != nullptr) {
+            EXPECT_TRUE(shot(shown).shows(c.told));
+            EXPECT_EQ(shot(shown + 1).lines, shot(shown - 1).lines);
+            EXPECT_EQ(synth.patches_kept(), 0);
+        } else {
+            EXPECT_FALSE(shot(shown).shows("MIDI cannot carry"));
+            EXPECT_FALSE(shot(shown).shows("No patch"));
+            EXPECT_EQ(synth.patches_kept(), 1);
+        }
+        EXPECT_EQ(mcc_is_open(), 0);
+        if (mcc_is_open())
+            mcc_close();
+    }
 }
 
 // The K1's request carries the channel minus one: the first offer, 0, would send 0xFF.
