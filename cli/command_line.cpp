@@ -146,6 +146,22 @@ const subcommand subcommands[] = {
      "no bank or PATCH is not one patch of it; 2 wrong arguments.\n",
      {{}, {"-o"}},
      run_bank_create},
+    {"bank receive",
+     "bank receive TEMPLATE OUT [ANSWER...]",
+     "Asks the instrument for its whole bank with the template's bank request (one\n"
+     "request, or one a slot on one opening of the card) and saves it to OUT as a\n"
+     "library. The ANSWERs fill the request's prompts in order, each question once (run\n"
+     "without them to see the prompts). Progress is shown on standard error when that is\n"
+     "a terminal; Ctrl-C stops it and nothing is saved.\n",
+     {{}, {}},
+     run_bank_receive},
+    {"bank send",
+     "bank send TEMPLATE FILE",
+     "Sends the library FILE to the instrument: its bank messages, or each single with\n"
+     "the message that stores it in its slot, paced at MIDI's wire speed. Other messages\n"
+     "of the file are not sent.\n",
+     {{}, {}},
+     run_bank_send},
 };
 
 const subcommand* running = nullptr;
@@ -183,7 +199,8 @@ void print_help()
 void print_subcommand_help(const subcommand& c)
 {
     std::printf("Usage: kelvo %s\n\n%s", c.synopsis, c.help);
-    if (c.run == run_receive || c.run == run_send)
+    if (c.run == run_receive || c.run == run_send || c.run == run_bank_receive ||
+        c.run == run_bank_send)
         std::printf("%s", transfer_statuses);
 }
 

@@ -16,6 +16,8 @@ int run_bank_list(const Arguments& a);
 int run_bank_extract(const Arguments& a);
 int run_bank_merge(const Arguments& a);
 int run_bank_create(const Arguments& a);
+int run_bank_receive(const Arguments& a);
+int run_bank_send(const Arguments& a);
 
 // Tells `text` and the running subcommand's usage on standard error; returns the status of a
 // usage error.

@@ -3,19 +3,24 @@
 // command line instead of the keyboard.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bank/bank_request.h"
+#include "cli/bank_files.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/session.h"
+#include "midi/bank_transfer.h"
 #include "midi/midi.h"
 #include "patch/dump_request.h"
 #include "platform/pc.h"
 #include "shell/machine.h"
 #include "shell/transfer_failure.h"
+#include "template/template_bank.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
 
@@ -38,6 +43,12 @@ void show_progress(int bytes)
     progress_shown = true;
 }
 
+void show_bank_progress(int done, int total)
+{
+    std::fprintf(stderr, "\rThe bank: %d of %d", done, total);
+    progress_shown = true;
+}
+
 // Ctrl-C cancels while one lives; the progress of a reply goes to standard error when that is
 // a terminal (a script's log would only fill with carriage returns).
 class Transfer {
@@ -51,11 +62,14 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previous_);
         kM_set_cancel_check(interrupt_cancels);
-        if (isatty(STDERR_FILENO))
+        if (isatty(STDERR_FILENO)) {
             kM_set_reply_progress(show_progress);
+            kM_set_bank_progress(show_bank_progress);
+        }
     }
     ~Transfer()
     {
+        kM_set_bank_progress(nullptr);
         kM_set_reply_progress(nullptr);
         kM_set_cancel_check(nullptr);
         sigaction(SIGINT, &previous_, nullptr);
@@ -116,10 +130,30 @@ bool answer_fits(const std::string& answer)
            answer.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
-// Types the answers into the request's prompts and composes it.
-int compose_request(Session& s, const std::vector<std::string>& answers)
+// The bank request's prompts, each question once: one the request puts twice is asked once.
+std::vector<std::string> bank_prompts_of(const template_struct& t)
 {
-    std::vector<std::string> prompts = prompts_of(s.record());
+    std::vector<std::string> prompts;
+    for (size_t d = 1; t.bank != nullptr && d < t.bank->request.size(); ++d)
+        if (const char* p = t.bank->request[d].dp) {
+            const std::string text = utf8(p);
+            if (std::find(prompts.begin(), prompts.end(), text) == prompts.end())
+                prompts.push_back(text);
+        }
+    return prompts;
+}
+
+int ask_bank_request(template_struct* t)
+{
+    return ask_request_prompts(t->bank->request.data(),
+                               static_cast<int16_t>(t->bank->request.size() - 1));
+}
+
+// Types the answers into the request's prompts (the dump request's, or those `prompts`
+// names, put by `ask`) and composes it.
+int compose_request(Session& s, const std::vector<std::string>& answers,
+                    std::vector<std::string> prompts, int (*ask)(template_struct*))
+{
     if (answers.size() != prompts.size())
         return usage_error("the dump request asks " + std::to_string(prompts.size()) +
                            " question(s), and " + std::to_string(answers.size()) +
@@ -132,7 +166,7 @@ int compose_request(Session& s, const std::vector<std::string>& answers)
         s.kit().push_key(key::enter);
     }
     int bells = s.kit().bells();
-    int composed = kE_prompt_dump_req(&s.record());
+    int composed = ask(&s.record());
     if (composed != 1 || s.drain_keys() != 0 || s.kit().bells() != bells) {
         complain("the dump request's prompts did not take the answers");
         return exit_status::failed;
@@ -166,7 +200,8 @@ int run_receive(const Arguments& a)
     if (!s.load_template(a.operands[0]) || !Session::can_name(a.operands[1]))
         return exit_status::failed;
     std::vector<std::string> answers(a.operands.begin() + 2, a.operands.end());
-    if (int status = compose_request(s, answers); status != exit_status::ok)
+    if (int status = compose_request(s, answers, prompts_of(s.record()), kE_prompt_dump_req);
+        status != exit_status::ok)
         return status;
     if (!attach())
         return exit_status::no_interface;
@@ -194,6 +229,52 @@ int run_send(const Arguments& a)
     {
         Transfer transfer;
         sent = kM_transmit_patch(&s.record());
+    }
+    close_card();
+    return sent == 1 ? exit_status::ok : tell_failure(true);
+}
+
+int run_bank_receive(const Arguments& a)
+{
+    if (a.operands.size() < 2)
+        return usage_error("bank receive takes a template, the file to save and the answers");
+    Session s;
+    if (!s.load_template(a.operands[0]) || !Session::can_name(a.operands[1]))
+        return exit_status::failed;
+    if (!bank::has_bank_request(s.record())) {
+        complain(a.operands[0] + ": the template has no bank request");
+        return exit_status::failed;
+    }
+    std::vector<std::string> answers(a.operands.begin() + 2, a.operands.end());
+    if (int status = compose_request(s, answers, bank_prompts_of(s.record()), ask_bank_request);
+        status != exit_status::ok)
+        return status;
+    attach();
+    std::vector<uint8_t> library;
+    int received = 0;
+    {
+        Transfer transfer;
+        received = kM_receive_bank(&s.record(), library);
+    }
+    close_card();
+    if (received != 1)
+        return tell_failure(false);
+    return write_library(a.operands[1], library) ? exit_status::ok : exit_status::failed;
+}
+
+int run_bank_send(const Arguments& a)
+{
+    if (a.operands.size() != 2)
+        return usage_error("bank send takes a template and a library file");
+    Session s;
+    std::vector<uint8_t> library;
+    if (!s.load_template(a.operands[0]) || !read_library(a.operands[1], library))
+        return exit_status::failed;
+    attach();
+    int sent = 0;
+    {
+        Transfer transfer;
+        sent = kM_send_bank(&s.record(), library);
     }
     close_card();
     return sent == 1 ? exit_status::ok : tell_failure(true);

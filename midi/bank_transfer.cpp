@@ -179,8 +179,8 @@ send_plan plan_send(const template_struct& tp, const std::vector<uint8_t>& libra
     for (size_t i = 0; i < plan.messages.size(); ++i) {
         outgoing& o = plan.messages[i];
         bytes += static_cast<int>(o.bytes.size());
-        const bool store_follows = i + 1 < plan.messages.size() &&
-                                   plan.messages[i + 1].kind == message_kind::store;
+        const bool store_follows =
+            i + 1 < plan.messages.size() && plan.messages[i + 1].kind == message_kind::store;
         if (o.kind == message_kind::store || (o.kind == message_kind::single && !store_follows))
             ++slots;
         o.done = plan.by_bytes ? bytes : slots;

@@ -33,8 +33,8 @@ struct Instrument {
 
 // What both processes see.
 struct CableLog {
-    std::atomic<uint32_t> got{0};  // bytes the far end read
-    uint8_t bytes[4096] = {};
+    std::atomic<uint32_t> got{0};      // bytes the far end read
+    uint8_t bytes[16384] = {};         // a whole bank too
     std::atomic<uint32_t> replied{0};  // reply bytes written
     std::atomic<bool> stop{false};     // the test is done with it
 };

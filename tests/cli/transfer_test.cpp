@@ -344,3 +344,55 @@ TEST_F(Transfer, ProgressOnlyWhenStandardErrorIsATerminal)
 }
 
 }  // namespace
+
+namespace {
+
+// A whole bank over a real cable: the bank request goes out, and the bank that comes back is
+// saved byte for byte; a library sent arrives byte for byte.
+TEST(BankTransfer, ReceiveOverACableSavesTheBankByteForByte)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    const Bytes bank = kelvo_test::file_bytes(std::string(KELVO_FIXTURES_DIR) +
+                                              "/banks/yamaha_dx7_rom1a_bank.syx");
+    cli_test::FarEnd far({bank});
+    ASSERT_TRUE(far.ready());
+    const std::string out = dir.file("ROM.SYX").string();
+    cli_test::Result r = kelvo({"bank", "receive", dx7(), out, "2"}, far_end_at(far.path()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kelvo_test::file_bytes(out), bank);
+    EXPECT_EQ(far.received(), (Bytes{0xF0, 0x43, 0x21, 0x09, 0xF7})) << "the bank request";
+}
+
+TEST(BankTransfer, SendOverACableGivesTheLibraryByteForByte)
+{
+    const std::string lib =
+        std::string(KELVO_FIXTURES_DIR) + "/banks/yamaha_dx21_presets1_bank.syx";
+    const Bytes bank = kelvo_test::file_bytes(lib);
+    cli_test::FarEnd far({});
+    ASSERT_TRUE(far.ready());
+    cli_test::Result r =
+        kelvo({"bank", "send", kelvo_test::shipped_template("DX21.TEM").string(), lib},
+              far_end_at(far.path()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The far end reads what the cable still holds after the program has ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (far.received().size() < bank.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(far.received(), bank);
+}
+
+TEST(BankTransfer, ATemplateWithoutABankRequestAndMissingAnswersAreRefused)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    const std::string out = dir.file("B.SYX").string();
+    cli_test::Result none = kelvo({"bank", "receive", "example", out, "1"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("the template has no bank request"), std::string::npos) << none.err;
+    cli_test::Result missing = kelvo({"bank", "receive", "dw8000", out});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("asks 1 question(s)"), std::string::npos)
+        << "the channel is asked once: " << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace

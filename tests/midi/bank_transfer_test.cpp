@@ -270,7 +270,8 @@ TEST_F(BankTransfer, ABankThatTakesARequestASlotComesOnOneOpeningOfTheCard)
     const uint64_t request_us = 5 * 320;
     const uint64_t reply_us = 16 * 320;
     for (size_t k = 2; k < request_starts.size(); ++k) {
-        const uint64_t reply_end = request_starts[k - 1] + request_us + synth.reply_delay_us + reply_us;
+        const uint64_t reply_end =
+            request_starts[k - 1] + request_us + synth.reply_delay_us + reply_us;
         EXPECT_LT(request_starts[k], reply_end + 1000) << k;
     }
 }
@@ -395,12 +396,11 @@ TEST_F(BankTransfer, ARunOfSinglesGoesWithTheirStoreMessagesAndNothingElse)
     Loaded programs(write(changed_programs));
     const bytes foreign = {0xF0, 0x43, 0x10, 0x01, 0xF7};
     const bytes change = {0xC0, 0x05};
-    const bytes library = concatenated(
-        {change, program(4), store_request(7), foreign, program(5), change, program(6),
-         store_request(2)});
+    const bytes library = concatenated({change, program(4), store_request(7), foreign, program(5),
+                                        change, program(6), store_request(2)});
     ASSERT_EQ(kM_send_bank(&programs.t, library), 1);
-    const std::vector<bytes> expected = {program(4), store_request(7), program(5),
-                                         store_request(1), program(6), store_request(2)};
+    const std::vector<bytes> expected = {program(4),       store_request(7), program(5),
+                                         store_request(1), program(6),       store_request(2)};
     EXPECT_EQ(synth.messages, expected);
     expect_progress_to(3);
     EXPECT_EQ(told.size(), 4u);  // 0, then each slot once its store message has gone
