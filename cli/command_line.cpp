@@ -3,6 +3,7 @@
 // the same rows.
 #include "cli/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/session.h"
 
 namespace cli {
 
@@ -180,6 +182,7 @@ void print_usage(FILE* out)
     for (const subcommand& c : subcommands)
         std::fprintf(out, "       kelvo %s\n", c.synopsis);
     std::fprintf(out, "       kelvo [SUBCOMMAND] --help\n");
+    std::fprintf(out, "       kelvo --version\n");
 }
 
 void print_help()
@@ -190,7 +193,8 @@ void print_help()
         "same templates, patch files and instrument without the screen. TEMPLATE is a\n"
         "template file, or a name the editor's F7 finds (dx7 finds the shipped DX7.TEM);\n"
         "PATCH and OUT are file paths. Results go to standard output, errors to standard\n"
-        "error.\n");
+        "error; output that cannot be written (a full disk, a closed pipe) is told there too,\n"
+        "and a subcommand that would have ended with 0 then ends with 1.\n");
     for (const subcommand& c : subcommands)
         std::printf("\nkelvo %s\n%s", c.synopsis, c.help);
     std::printf("\n%s", transfer_statuses);
@@ -224,14 +228,28 @@ int usage_error(const std::string& text)
     return exit_status::usage;
 }
 
-}  // namespace cli
-
-int kelvo_command_line(int argc, char** argv)
+// Standard output is buffered, so a write that fails (a full disk) may only show when it is
+// flushed at the end: the subcommand's result is not the whole story until then.
+int output_written(int status)
 {
-    using namespace cli;
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int why = errno;
+    complain(std::string("standard output could not be written") +
+             (why != 0 ? std::string(": ") + std::strerror(why) : std::string()));
+    return status == exit_status::ok ? exit_status::failed : status;
+}
+
+int run_command_line(int argc, char** argv)
+{
     const char* word = argv[1];
     if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
         print_help();
+        return exit_status::ok;
+    }
+    if (std::strcmp(word, "--version") == 0) {
+        std::printf("kelvo %s\n", KELVO_VERSION);
         return exit_status::ok;
     }
     // The bank's subcommands are two words, "bank list" and the like; "bank" alone, or with
@@ -263,4 +281,11 @@ int kelvo_command_line(int argc, char** argv)
     if (!a.error.empty())
         return usage_error(a.error);
     return c->run(a);
+}
+
+}  // namespace cli
+
+int kelvo_command_line(int argc, char** argv)
+{
+    return cli::output_written(cli::run_command_line(argc, argv));
 }

@@ -136,7 +136,7 @@ int run_show(const Arguments& a)
         print_json(s.record());
     else
         print_table(s.record());
-    return std::fflush(stdout) == 0 ? exit_status::ok : exit_status::failed;
+    return exit_status::ok;
 }
 
 }  // namespace cli

@@ -25,6 +25,8 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> env;  // set for the run
     bool stdout_tty = false;
     bool stderr_tty = false;
+    std::string stdout_file;  // standard output to this file instead (/dev/full, say)
+    std::string stdin_file;   // standard input from this file instead of /dev/null
 };
 
 struct Result {
@@ -79,9 +81,14 @@ public:
             _exit(126);
         for (const auto& [name, value] : o.env)
             setenv(name.c_str(), value.c_str(), 1);
-        int null_in = ::open("/dev/null", O_RDONLY);
-        dup2(null_in, 0);
-        dup2(out_.write_fd, 1);
+        int in = ::open(o.stdin_file.empty() ? "/dev/null" : o.stdin_file.c_str(), O_RDONLY);
+        dup2(in, 0);
+        if (!o.stdout_file.empty()) {
+            int out = ::open(o.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+        } else {
+            dup2(out_.write_fd, 1);
+        }
         dup2(err_.write_fd, 2);
         signal(SIGINT, SIG_DFL);
         std::vector<char*> argv;
