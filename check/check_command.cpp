@@ -1,7 +1,5 @@
 // The command: each template loaded with a sink that hears the loader's notes, the checks run
 // on the record it loaded, and every finding printed as FILE:LINE: error|warning: text.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,8 @@
 #include "check/check.h"
 #include "check/check_findings.h"
 #include "check/check_lines.h"
+#include "platform/dos_files.h"
+#include "template/template.h"
 #include "template/template_notes.h"
 #include "template/template_record.h"
 
@@ -32,58 +32,54 @@ void keep_failure(const char* line)
         load_failure = line;
 }
 
-// Loads `name` into `t`: a file that opens is read as it is; anything else is looked for by
-// the loader as the editor's template command would. Returns false after telling why not.
-bool load(const char* name, template_struct& t)
+// Loads `name` into `t`: a file that opens is read as it is; a name that is not there is looked
+// for by the loader as the editor's template command would. Returns an empty text, or why the
+// template did not load.
+std::string load(const char* name, template_struct& t, bool by_name)
 {
     std::strcpy(t.patch_file_name, "*NONE");
-    if (FILE* file = std::fopen(name, "r")) {
-        // A folder opens on Linux and reads as nothing, which would look like an empty
-        // template; a device or a pipe cannot be read again from its start for the loader's
-        // second pass (and /dev/zero never ends).
-        struct stat about;
-        if (fstat(fileno(file), &about) == 0 && !S_ISREG(about.st_mode)) {
-            std::fclose(file);
-            std::fprintf(stderr, "%s: error: %s\n", name,
-                         S_ISDIR(about.st_mode)
-                             ? "a folder, not a template file"
-                             : "not a regular file: a template is read twice from its start");
-            return false;
-        }
+    if (std::strcmp(name, "-") == 0)
+        return "a template is read twice from its start, which standard input cannot be";
+    // Opened without waiting: a pipe with no writer would keep a plain open waiting for ever.
+    if (FILE* file = by_name ? nullptr : host_fopen(name, "r")) {
         const int loaded = template_module::load_template_stream(t, file, keep_failure, 1);
         std::fclose(file);
-        if (loaded == 1)
-            return true;
-        std::fprintf(stderr, "%s: error: %s\n", name, load_failure.c_str());
-        return false;
+        return loaded == 1 ? std::string() : load_failure;
     }
-    const int why = errno;
-    if (std::strchr(name, '/') != nullptr || std::strlen(name) >= sizeof t.template_file_name) {
-        std::fprintf(stderr, "%s: error: cannot read it: %s\n", name, std::strerror(why));
-        return false;
-    }
+    const int why = by_name ? ENOENT : errno;
+    // A folder reads as nothing, which would look like an empty template; a device or a pipe
+    // cannot be read again from its start for the loader's second pass (and /dev/zero never
+    // ends).
+    if (dos_not_regular(why))
+        return why == EISDIR ? "a folder, not a template file"
+                             : "not a regular file: a template is read twice from its start";
+    if (std::strchr(name, '/') != nullptr || std::strlen(name) >= sizeof t.template_file_name)
+        return std::string("cannot read it: ") + std::strerror(why);
     std::strcpy(t.template_file_name, name);
     if (template_module::load_template_quietly(t, keep_failure, 1) == 1)
-        return true;
-    std::fprintf(stderr, "%s: error: %s\n", name, load_failure.c_str());
-    return false;
+        return std::string();
+    return dos_with_reason(load_failure, kT_open_error());
 }
 
-void check_one(const char* name, tally& count)
+// What the checks find in one template; `failure` tells why it did not load, when it did not.
+struct checked {
+    std::string failure;
+    std::vector<check::finding> found;
+};
+
+checked check_one(const char* name, bool by_name)
 {
-    count.templates++;
+    checked result;
     template_struct t{};
     check::findings found;
     check::item_lines lines;
     check::line_notes notes{&found, &lines};
     load_failure = "the template cannot be loaded";
     set_template_sink(check::take_notice, &notes);
-    const bool loaded = load(name, t);
+    result.failure = load(name, t, by_name);
     set_template_sink(nullptr, nullptr);
-    if (!loaded) {
-        count.errors++;
-        return;
-    }
+    if (!result.failure.empty())
+        return result;
     check::check_image(t, lines, found);
     check::check_screen(t, lines, found);
     check::check_dump_request(t, lines, found);
@@ -91,7 +87,20 @@ void check_one(const char* name, tally& count)
     check::check_numeric_names(t, lines, found);
     check::check_bank(t, lines, found);
     template_module::free_template(t);
-    for (const check::finding& f : found.sorted()) {
+    result.found = found.sorted();
+    return result;
+}
+
+void print_one(const char* name, tally& count)
+{
+    count.templates++;
+    const checked c = check_one(name, false);
+    if (!c.failure.empty()) {
+        std::fprintf(stderr, "%s: error: %s\n", name, c.failure.c_str());
+        count.errors++;
+        return;
+    }
+    for (const check::finding& f : c.found) {
         const bool error = f.level == check::severity::error;
         std::printf("%s:%d: %s: %s\n", name, f.line, error ? "error" : "warning", f.text.c_str());
         (error ? count.errors : count.warnings)++;
@@ -106,10 +115,21 @@ int check_templates(const std::vector<std::string>& names)
 {
     tally count;
     for (const std::string& name : names)
-        check_one(name.c_str(), count);
+        print_one(name.c_str(), count);
     std::printf("%d %s checked: %d %s, %d %s\n", count.templates,
                 plural(count.templates, "template", "templates"), count.errors,
                 plural(count.errors, "error", "errors"), count.warnings,
                 plural(count.warnings, "warning", "warnings"));
     return count.errors == 0 ? 0 : 1;
+}
+
+int template_errors(const std::string& name, bool by_name)
+{
+    const checked c = check_one(name.c_str(), by_name);
+    if (!c.failure.empty())
+        return 1;
+    int errors = 0;
+    for (const check::finding& f : c.found)
+        errors += f.level == check::severity::error ? 1 : 0;
+    return errors;
 }

@@ -288,6 +288,11 @@ void take_notice(void* context, const template_notice& notice)
     case template_note::extension_cut:
         out.warning(at, "a patch file extension is at most 3 characters: cut to 3");
         break;
+    case template_note::extension_refused:
+        out.error(at,
+                  "a patch file extension holds no '/' or '\\': it is not taken, and patch "
+                  "files keep the extension of the template loaded before");
+        break;
     case template_note::length_cut:
         out.warning(at, "a field is at most 20 characters wide: cut to 20");
         break;

@@ -34,6 +34,12 @@ Arguments parse_arguments(int argc, char** argv, const Options& options)
                 a.error = word + " needs a value";
                 return a;
             }
+            // Which of two values was meant cannot be told: a script that gives two has a
+            // mistake in it.
+            if (a.values.count(word) != 0) {
+                a.error = word + " is given twice";
+                return a;
+            }
             a.values[word] = argv[++i];
         } else {
             a.error = "unknown option " + word;

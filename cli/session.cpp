@@ -1,5 +1,6 @@
 #include "cli/session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "patch/appendext.h"
 #include "patch/patch.h"
 #include "platform/cp437.h"
+#include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "template/template.h"
 #include "ui/kit.h"
@@ -20,26 +22,29 @@ namespace {
 std::vector<std::string> progress_lines;
 void keep_progress(const char* line) { progress_lines.emplace_back(line); }
 
-// The file the patch module is working on, for its failure texts.
+// The file the patch module is working on, for its failure texts, which end with the
+// system's reason: errno is cleared before each call into the patch module.
 std::string file_in_use;
-void tell_failure(const char* text) { complain(file_in_use + ": " + text); }
-
-FILE* open_template_path(const std::string& name)
+void tell_failure(const char* text)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec))
-        return nullptr;
-    return std::fopen(name.c_str(), "r");
+    const int why = errno;
+    complain(file_in_use + ": " + dos_with_reason(text, why));
 }
 
-// A command line's path in the code page the program's file names are held in; false when
-// it holds a character the code page has not.
-bool dos_name(const std::string& path, std::string& name)
+// A command line's "-" for a patch: standard input to read, standard output to write.
+bool standard_stream(const std::string& path) { return path == "-"; }
+
+// A name in code page 437 for the headline, where the host name has characters the code page
+// has not: each of those is shown as '?'.
+std::string marked_name(const std::string& host)
 {
-    if (dos_name_from_host(path, name))
-        return true;
-    complain(path + ": the name holds a character a file name of the program cannot");
-    return false;
+    std::string name;
+    for (unsigned char c : host)
+        if (c < 0x80)
+            name += static_cast<char>(c);
+        else if (c >= 0xC0)
+            name += '?';
+    return name;
 }
 
 }  // namespace
@@ -59,7 +64,7 @@ void headline_name(char (&field)[name_size], const std::string& path, const char
     std::string name;
     std::string base = std::filesystem::path(path).filename().string();
     if (!dos_name_from_host(base, name))
-        name = base;
+        name = marked_name(base);
     std::snprintf(field, name_size, "%.*s", name_size - 1, name.c_str());
     if (appendext(field, name_size, extension) == 1)
         return;
@@ -98,14 +103,23 @@ int Session::drain_keys()
 bool Session::load_template(const std::string& name)
 {
     progress_lines.clear();
-    if (FILE* file = open_template_path(name)) {
+    if (standard_stream(name)) {
+        complain("-: a template is read twice from its start, which standard input cannot be");
+        return false;
+    }
+    int open_error = 0;
+    if (FILE* file = host_fopen(name, "r")) {
         headline_name(record_.template_file_name, name, "TEM");
         kT_load_template_stream(&record_, file, keep_progress, v_display_class);
         std::fclose(file);
-    } else if (name.size() < static_cast<size_t>(name_size)) {
+    } else if (name.size() < static_cast<size_t>(name_size) &&
+               (errno == ENOENT || name.find('/') == std::string::npos)) {
         std::snprintf(record_.template_file_name, name_size, "%s", name.c_str());
+        template_by_name_ = true;
         kT_load_template_quiet(&record_, keep_progress, v_display_class);
+        open_error = kT_open_error();
     } else {
+        open_error = errno;
         progress_lines.emplace_back("Can't open template file " + name + ".");
     }
     if (record_.template_loaded)
@@ -114,35 +128,59 @@ bool Session::load_template(const std::string& name)
     for (const std::string& line : progress_lines)
         if (!line.empty())
             reason = line;
-    complain(name + ": " + reason);
+    complain(name + ": " + dos_with_reason(reason, open_error));
     return false;
 }
 
 bool Session::open_patch(const std::string& path)
 {
-    std::string name;
-    if (!dos_name(path, name))
+    errno = 0;
+    int opened;
+    if (standard_stream(path)) {
+        file_in_use = "standard input";
+        opened = kP_read_patch_stream(&record_, stdin, tell_failure);
+    } else {
+        file_in_use = path;
+        opened = kP_open_patch_named(&record_, path.c_str(), tell_failure);
+    }
+    if (opened != 1)
         return false;
-    file_in_use = path;
-    if (kP_open_patch_named(&record_, name.c_str(), tell_failure) != 1)
-        return false;
-    headline_name(record_.patch_file_name, path, record_.default_extension);
+    patch_path_ = path;
+    if (!standard_stream(path))
+        headline_name(record_.patch_file_name, path, record_.default_extension);
     return true;
 }
 
 bool Session::can_name(const std::string& path)
 {
-    std::string name;
-    return dos_name(path, name);
+    if (standard_stream(path))
+        return true;
+    // The save makes its new file in the target's folder and renames it over the target.
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    int why = 0;
+    if (path.empty())
+        why = ENOENT;
+    else if (!std::filesystem::is_directory(folder, ec))
+        why = std::filesystem::exists(folder, ec) ? ENOTDIR : ENOENT;
+    else if (std::filesystem::exists(target, ec) && !std::filesystem::is_regular_file(target, ec))
+        why = std::filesystem::is_directory(target, ec) ? EISDIR : EINVAL;
+    if (why == 0)
+        return true;
+    complain(path + ": " + dos_with_reason("Unable to open patch file.", why));
+    return false;
 }
 
 bool Session::save_patch(const std::string& path)
 {
-    std::string name;
-    if (!dos_name(path, name))
-        return false;
+    errno = 0;
+    if (standard_stream(path)) {
+        file_in_use = "standard output";
+        return kP_write_patch_stream(&record_, stdout, tell_failure) == 1;
+    }
     file_in_use = path;
-    return kP_save_patch_named(&record_, name.c_str(), tell_failure) == 1;
+    return kP_save_patch_named(&record_, path.c_str(), tell_failure) == 1;
 }
 
 }  // namespace cli

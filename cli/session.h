@@ -20,16 +20,24 @@ public:
 
     // TEMPLATE: the file of that path, or else a name as the editor's template command finds
     // it (the working folder, then the shipped templates; the extension .TEM when it has
-    // none). False, the loader's reason told, when it does not load.
+    // none), where the path is not there or, for a name without folders, is no regular file.
+    // False, the loader's reason and the system's told, when it does not load.
     bool load_template(const std::string& name);
-    // Reads PATCH (a path, taken as it stands) into the image and the fields.
+    // Reads PATCH (a host path, taken as it stands; "-" standard input) into the image and
+    // the fields.
     bool open_patch(const std::string& path);
     // Packs the fields with their checksums and saves the image over `path` with the
-    // program's save, which replaces a file only once the new one is complete.
+    // program's save, which replaces a file only once the new one is complete; "-" writes it
+    // to standard output.
     bool save_patch(const std::string& path);
-    // Whether `path` can name a patch file of the program, said on standard error when not: a
-    // receive asks this before the transfer, so that no reply is fetched only to be lost.
+    // Whether a patch can be saved at `path` (its folder is there, and it names no folder or
+    // other file that is not a regular one), said on standard error when not: a receive asks
+    // this before the transfer, so that no reply is fetched only to be lost.
     static bool can_name(const std::string& path);
+    // Whether load_template found its template by name rather than as the file of that path.
+    bool template_by_name() const { return template_by_name_; }
+    // The PATCH that open_patch read, as it was given.
+    const std::string& patch_path() const { return patch_path_; }
 
     // Takes the keys the screen left unread (the kit reads ahead of the backend's script)
     // and says how many there were.
@@ -41,6 +49,8 @@ public:
 private:
     ui::HeadlessBackend kit_;
     template_struct record_{};
+    std::string patch_path_;
+    bool template_by_name_ = false;
 };
 
 // "kelvo: text" on standard error.

@@ -113,10 +113,24 @@ Entry type_value(Session& s, int n, const std::string& value)
     kit.push_key(key::enter);
     kE_key_press(&s.record(), static_cast<unsigned char>(value[0]));
     size_t unread = static_cast<size_t>(s.drain_keys());
-    if (unread > 1)
-        return refused("the field takes " + std::to_string(value.size() - (unread - 1)) +
-                       " characters at most");
+    if (unread > 1) {
+        const size_t most = value.size() - (unread - 1);
+        return refused("the field takes " + std::to_string(most) +
+                       (most == 1 ? " character" : " characters") + " at most");
+    }
     return kit.bells() == bells ? Entry{true, ""} : refused();
+}
+
+// The first character of `value` that a number field refuses as it is typed (the screen takes
+// a minus sign first and digits), or npos when it takes them all. The screen would sound its
+// bell and go on, or end the entry at a refused first key and leave the rest unread, which
+// would read as a value too long for the field.
+size_t refused_character(const std::string& value)
+{
+    for (size_t i = 0; i < value.size(); ++i)
+        if (!(value[i] >= '0' && value[i] <= '9') && !(value[i] == '-' && i == 0))
+            return i;
+    return std::string::npos;
 }
 
 // Picks entry `index` from the field's list as a user does: F4 opens it, Home goes to its
@@ -162,6 +176,13 @@ std::string enter_value(Session& s, const Assignment& a)
         entry = index < 0 ? refused() : pick_name(s, a.field, index);
     } else if (!typeable(a.value)) {
         entry = refused();
+    } else if (size_t at = v.text ? std::string::npos : refused_character(a.value);
+               at != std::string::npos) {
+        entry = refused(std::string(a.value[at] == '-' ? "a minus sign stands first only"
+                                    : a.value[at] == '+'
+                                        ? "a number takes no '+' sign"
+                                        : "'" + a.value.substr(at, 1) + "' is no digit") +
+                        "; the field takes " + what_field_takes(f, v));
     } else {
         entry = type_value(s, a.field, a.value);
     }

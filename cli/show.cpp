@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "check/check.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/session.h"
@@ -79,11 +80,12 @@ void print_table(template_struct& t)
     }
 }
 
-void print_json(template_struct& t)
+void print_json(Session& s)
 {
+    template_struct& t = s.record();
     std::printf("{\"template\": %s, \"patch\": %s, \"fields\": [",
                 json_string(utf8(t.template_file_name)).c_str(),
-                json_string(utf8(t.patch_file_name)).c_str());
+                json_string(s.patch_path()).c_str());
     const char* separator = "\n";
     for (int n = 1; n <= t.fcnt; ++n) {
         kE_field_view v;
@@ -121,6 +123,12 @@ int run_show(const Arguments& a)
     Session s;
     if (!s.load_template(a.operands[0]))
         return exit_status::failed;
+    // A broken template loads, but what it shows may be nothing or wrong.
+    if (int errors = template_errors(a.operands[0], s.template_by_name()); errors > 0) {
+        complain(a.operands[0] + ": the template has " + std::to_string(errors) +
+                 (errors == 1 ? " error" : " errors") + ", which kelvo check tells");
+        return exit_status::failed;
+    }
     SlotPatch opened;
     const auto slot = a.values.find("--slot");
     const int failed =
@@ -133,7 +141,7 @@ int run_show(const Arguments& a)
     if (a.flags.count("--screen") != 0)
         print_screen(s);
     else if (a.flags.count("--json") != 0)
-        print_json(s.record());
+        print_json(s);
     else
         print_table(s.record());
     return exit_status::ok;

@@ -32,15 +32,16 @@ const char read_failed[] = "Unable to read patch file.";
 const char write_failed[] = "Unable to write patch file.";
 
 // Opens the file `name` as it stands: "rb" the file itself, "wb" the temporary file that will
-// replace it. Returns 1 on success.
-int openfile(const char* name, const char* opentype)
+// replace it. A DOS name is found as the editor's names are; a host path (a command line's)
+// is taken as it stands. Returns 1 on success.
+int openfile(const char* name, const char* opentype, bool host_path = false)
 {
     bool opened;
     if (std::strcmp(opentype, "wb") == 0) {
-        opened = dos_save_open(save_file, name);
+        opened = host_path ? dos_save_open_host(save_file, name) : dos_save_open(save_file, name);
         patch_file = save_file.stream;
     } else {
-        patch_file = dos_fopen(name, opentype);
+        patch_file = host_path ? host_fopen(name, opentype) : dos_fopen(name, opentype);
         opened = patch_file != nullptr;
     }
     if (!opened) {
@@ -161,7 +162,7 @@ int kP_open_patch_named(template_struct* tp, const char* name, void (*report)(co
     template_ptr = tp;
     tell = report != nullptr ? report : tell_in_popup;
     tp->patch_loaded = 0;
-    return openfile(name, "rb") && readopened(*tp);
+    return openfile(name, "rb", true) && readopened(*tp);
 }
 
 int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(const char*))
@@ -169,5 +170,35 @@ int kP_save_patch_named(template_struct* tp, const char* name, void (*report)(co
     using namespace patch_module;
     template_ptr = tp;
     tell = report != nullptr ? report : tell_in_popup;
-    return openfile(name, "wb") && writeopened(*tp);
+    return openfile(name, "wb", true) && writeopened(*tp);
+}
+
+int kP_read_patch_stream(template_struct* tp, FILE* file, void (*report)(const char*))
+{
+    using namespace patch_module;
+    template_ptr = tp;
+    tell = report != nullptr ? report : tell_in_popup;
+    tp->patch_loaded = 0;
+    patch_file = file;
+    const int read = readpatch(*tp);
+    patch_file = nullptr;
+    if (!read)
+        return 0;
+    kP_copy_patch_to_screen(tp);
+    tp->patch_loaded = 1;
+    return 1;
+}
+
+int kP_write_patch_stream(template_struct* tp, FILE* file, void (*report)(const char*))
+{
+    using namespace patch_module;
+    template_ptr = tp;
+    tell = report != nullptr ? report : tell_in_popup;
+    kP_copy_screen_to_patch(tp);
+    patch_file = file;
+    const bool written = writepatch(*tp) == 1 && std::fflush(file) == 0;
+    patch_file = nullptr;
+    if (!written)
+        tell(write_failed);
+    return written ? 1 : 0;
 }

@@ -15,8 +15,26 @@ std::string dos_resolve(const char* name);
 
 // fopen on the resolved name. Modes as in C ("r", "rb", "w", "wb", ...; a 't' is dropped, the
 // host makes no line-end translation). Only a regular file is opened for reading: not a
-// directory, a device or a pipe.
+// directory, a device or a pipe, which are refused before anything could wait on them (errno
+// EISDIR for a directory, EINVAL for the others).
 FILE* dos_fopen(const char* name, const char* mode);
+
+// The same open for a host path taken as it stands (a command line's), with no DOS name
+// treatment: no case matching, '\' is no separator, the name may hold any character.
+FILE* host_fopen(const std::string& path, const char* mode);
+
+// Whether errno `err` after a failed open for reading tells that the name is there but is no
+// regular file (the refusal above): a search for a file by name passes over it.
+bool dos_not_regular(int err);
+
+// The reason of a failed open (errno `err`) in words: the system's, or "not a regular file"
+// for the refusal above.
+std::string dos_open_reason(int err);
+
+// A failure's text (the program's own sentence) with the reason after it, for a command line:
+// "Unable to open patch file." and ENOENT give "Unable to open patch file: No such file or
+// directory". An `err` of 0 leaves the text as it is.
+std::string dos_with_reason(const std::string& text, int err);
 
 // The same inside `folder`, a host path taken as it is (empty: the working directory): the DOS
 // name is resolved below it, and a name from the root ignores it. For files the program ships

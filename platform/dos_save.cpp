@@ -136,15 +136,27 @@ bool dos_save_open(dos_save_file& file, const char* name)
     file = dos_save_file{};
     if (name == nullptr || *name == '\0')
         return false;
-    std::string target = dos_resolve(name);
+    return dos_save_open_host(file, dos_resolve(name));
+}
+
+bool dos_save_open_host(dos_save_file& file, const std::string& path)
+{
+    file = dos_save_file{};
+    std::string target = path;
+    if (target.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     if (!follow_links(target))
         return false;
     // Only a regular file is replaced: the rename would put a patch in the place of a
     // directory, a device such as /dev/null or a pipe.
     struct stat st {};
     const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
+    }
     if (exists && choose_save_way(facts_of(target, st)) == save_way::in_place)
         return open_in_place(file, target, st);
     const std::string dir = directory_of(target);

@@ -32,6 +32,11 @@ struct dos_save_file {
 // the name stands for something other than a regular file.
 bool dos_save_open(dos_save_file& file, const char* name);
 
+// The same for a host path taken as it stands (a command line's), with no DOS name treatment.
+// On failure errno tells why: EISDIR for a folder and EINVAL for another file that is no
+// regular one, as dos_fopen tells them.
+bool dos_save_open_host(dos_save_file& file, const std::string& path);
+
 // Flushes the temporary file to the disk, names it and renames it over the target. False
 // when any step fails; the temporary file is then removed and the target is untouched. In
 // place, the target's room for the new bytes is taken before any old byte is overwritten, so

@@ -31,4 +31,9 @@ int kT_load_template_quiet(template_struct* tp, void (*progress)(const char* lin
 int kT_load_template_stream(template_struct* tp, FILE* file, void (*progress)(const char* line),
                             int display_class);
 
+// The system's reason (an errno value) why the last load could not open its template file, for
+// a caller that tells it beside the loader's own text; 0 when that load opened its file or
+// failed otherwise.
+int kT_open_error();
+
 void kT_free_template(template_struct* tp);

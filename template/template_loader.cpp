@@ -32,7 +32,8 @@ bool storage_failed = false;
 using namespace template_module;
 
 static void (*progress_line)(const char* line) = nullptr;
-static int16_t l = 0;  // last literal, layout entry and dump request entry stored
+static int open_error = 0;  // errno of the last load's failed open, 0 when it did not fail
+static int16_t l = 0;       // last literal, layout entry and dump request entry stored
 static int16_t r = 0;
 static int16_t d = 0;
 static char prompt[text_size];
@@ -79,13 +80,20 @@ static void zero_counts(template_struct& tp)
 // The working folder first, then the shipped templates' folder for a name that is not in the
 // working folder. The name stays as typed and completed, so the headline shows it, not the
 // folder it was found in.
+// A folder, a pipe or a device under the name in the working folder is no template, and is passed
+// over as a missing file is; when the shipped folder has none either, the working folder's
+// reason is the one told.
 static FILE* open_template_file(const char* name)
 {
     FILE* file = dos_fopen(name, "r");
-    if (file != nullptr || errno != ENOENT)
+    if (file != nullptr || (errno != ENOENT && !dos_not_regular(errno)))
         return file;
+    const int here = errno;
     const std::string shipped = shipped_templates_folder();
-    return shipped.empty() ? nullptr : dos_fopen_in(shipped, name, "r");
+    file = shipped.empty() ? nullptr : dos_fopen_in(shipped, name, "r");
+    if (file == nullptr && (shipped.empty() || errno == ENOENT))
+        errno = here;
+    return file;
 }
 
 static int opentemplate(template_struct& tp)
@@ -98,6 +106,7 @@ static int opentemplate(template_struct& tp)
         return 0;
     }
     FILE* file = open_template_file(tp.template_file_name);
+    open_error = file == nullptr ? errno : 0;
     start_reading(template_file, file);
     if (file == nullptr) {
         std::snprintf(line, sizeof line, "Can't open template file %s.", tp.template_file_name);
@@ -202,10 +211,18 @@ static void processfile(template_struct& tp)
         note(template_note::extension_cut);
     if (it.count >= 1)
         tp.patch_lng = it.numbers[0];
-    if (it.count >= 2) {
-        std::memcpy(tp.default_extension, it.text, extension_size - 1);
-        tp.default_extension[extension_size - 1] = '\0';
+    if (it.count < 2)
+        return;
+    // The extension completes patch file names: a separator in it would send a patch to
+    // another folder than the one its name was typed for, so such an extension is not taken.
+    char extension[extension_size];
+    std::memcpy(extension, it.text, extension_size - 1);
+    extension[extension_size - 1] = '\0';
+    if (std::strpbrk(extension, "/\\") != nullptr) {
+        note(template_note::extension_refused);
+        return;
     }
+    std::memcpy(tp.default_extension, extension, extension_size);
 }
 
 static void processrecord(template_struct& tp)
@@ -447,6 +464,7 @@ static int loadtemplate(template_struct& tp)
 static void begin_load(template_struct& tp, void (*progress)(const char* line), int display)
 {
     progress_line = progress;
+    open_error = 0;
     display_class = display;
     storage_failed = false;
     tp.template_loaded = 0;
@@ -492,3 +510,5 @@ int kT_load_template_stream(template_struct* tp, FILE* file, void (*progress)(co
     template_ptr = tp;
     return load_template_stream(*tp, file, progress, display);
 }
+
+int kT_open_error() { return open_error; }

@@ -21,6 +21,7 @@ enum class template_note {
     name_cut,            // a value name longer than 20 characters
     text_cut,            // a literal, message or prompt text longer than 79 characters
     extension_cut,       // a patch file extension longer than 3 characters
+    extension_refused,   // a patch file extension holding a path separator, not taken
     length_cut,          // a field length above 20
     line_too_long,       // a line that does not fit one read: its rest is read as a line
     ctrl_z,              // a Ctrl-Z with more of the file after it, which is not read

@@ -2,6 +2,7 @@
 // small sound template by one change, with the FILE:LINE and the severity each finding must
 // name; and every shipped template, which must draw no finding at all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -185,6 +186,16 @@ const std::vector<broken> broken_templates = {
      "15,SYN",
      "15,SYNTH",
      {"14: warning: a patch file extension is at most 3 characters"}},
+    // A separator would send patch files to another folder than the one their name was typed
+    // for.
+    {"ExtensionWithSlash",
+     "15,SYN",
+     "15,S/N",
+     {"14: error: a patch file extension holds no '/' or '\\': it is not taken"}},
+    {"ExtensionWithBackslash",
+     "15,SYN",
+     "15,\\SY",
+     {"14: error: a patch file extension holds no '/' or '\\': it is not taken"}},
     {"FieldWidthCut",
      "1,3,20,A,10,1",
      "1,3,20,A,24,1",
@@ -250,6 +261,15 @@ const std::vector<broken> broken_templates = {
      "13,CS,1,0,2,12,0",
      "13,CS,1,0,2,13,0",
      {"21: error: the checksum range 2..13 holds the checksum's own byte 13"}},
+    // The frame's status bytes are no data: a range over them sums 0xF0 or 0xF7 too.
+    {"ChecksumOverTheFirstByte",
+     "13,CS,1,0,2,12,0",
+     "13,CS,1,0,0,12,0",
+     {"21: warning: the checksum range 0..12 holds the image's first byte"}},
+    {"ChecksumOverTheLastByte",
+     "13,CS,1,0,2,12,0\n14,CO,1,247\n",
+     "14,CO,1,247\n13,CS,1,0,14,14,0\n",
+     {"22: warning: the checksum range 14..14 holds the image's last byte"}},
     {"ChecksumOutsideImage",
      "13,CS,1,0,2,12,0",
      "13,CS,1,0,2,20,0",
@@ -363,6 +383,14 @@ const std::vector<broken> broken_templates = {
      "3,CS,1,0,1,2,0",
      "3,CS,1,0,1,9,0",
      {"28: error: the checksum range 1..9 lies outside the 5-byte request"}},
+    {"RequestChecksumOverTheFirstByte",
+     "3,CS,1,0,1,2,0",
+     "3,CS,1,0,0,2,0",
+     {"28: warning: the checksum range 0..2 holds the request's first byte"}},
+    {"RequestChecksumOverTheLastByte",
+     "3,CS,1,0,1,2,0\n4,CO,1,247",
+     "4,CO,1,247\n3,CS,1,0,4,4,0",
+     {"29: warning: the checksum range 4..4 holds the request's last byte"}},
     {"RequestChecksumOverItsOwnByte",
      "3,CS,1,0,1,2,0",
      "3,CS,1,0,1,3,0",
@@ -553,7 +581,7 @@ TEST_F(CheckCommand, TemplateThatCannotBeReadIsAnError)
     std::filesystem::create_directory(dir.file("FOLDER.TEM"));
     const program_result r = check({"NOSUCH", "GOOD.TEM", "no/such.tem", "FOLDER.TEM"});
     EXPECT_EQ(r.err,
-              "NOSUCH: error: Can't open template file NOSUCH.TEM.\n"
+              "NOSUCH: error: Can't open template file NOSUCH.TEM: No such file or directory\n"
               "no/such.tem: error: cannot read it: No such file or directory\n"
               "FOLDER.TEM: error: a folder, not a template file\n");
     EXPECT_EQ(r.out, "4 templates checked: 3 errors, 0 warnings\n");
@@ -570,6 +598,91 @@ TEST_F(CheckCommand, AFileThatIsNotARegularFileIsAnError)
               "start\n");
     EXPECT_EQ(r.out, "1 template checked: 1 error, 0 warnings\n");
     EXPECT_EQ(r.status, 1);
+}
+
+// A pipe that nobody writes would keep a plain open waiting for ever.
+TEST_F(CheckCommand, APipeIsRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo(dir.file("PIPE.TEM").c_str(), 0600), 0);
+    const program_result r = check({"PIPE.TEM"});
+    EXPECT_EQ(r.err,
+              "PIPE.TEM: error: not a regular file: a template is read twice from its start\n");
+    EXPECT_EQ(r.out, "1 template checked: 1 error, 0 warnings\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// A template's name is looked for as a file first; what stands under that name in the working
+// folder and is no file is passed over, and the shipped template is found.
+TEST_F(CheckCommand, ANameFindsTheShippedTemplatePastAFolderOrPipeOfThatName)
+{
+    for (bool folder : {true, false}) {
+        std::filesystem::remove_all(dir.file("DX7.TEM"));
+        if (folder)
+            std::filesystem::create_directory(dir.file("DX7.TEM"));
+        else
+            ASSERT_EQ(mkfifo(dir.file("DX7.TEM").c_str(), 0600), 0);
+        const program_result r = check({"dx7"});
+        EXPECT_EQ(r.out, "1 template checked: 0 errors, 0 warnings\n") << folder;
+        EXPECT_EQ(r.err, "") << folder;
+        EXPECT_EQ(r.status, 0) << folder;
+    }
+}
+
+// The same minimum and maximum make a field of one value; only a minimum above its maximum
+// leaves a field that takes nothing.
+TEST_F(CheckCommand, AMinimumAboveTheMaximumAloneIsAnError)
+{
+    struct range_case {
+        int minimum, maximum;
+        bool error;
+    };
+    for (const range_case c : {range_case{3, 3, false}, range_case{4, 3, true},
+                               range_case{2, 3, false}, range_case{1, 0, true}}) {
+        std::string text = base_template;
+        const std::string field = "2,5,20,D,1,2,0,0,3\n";
+        text.replace(text.find(field), field.size(),
+                     "2,5,20,D,1,2,0," + std::to_string(c.minimum) + "," +
+                         std::to_string(c.maximum) + "\n");
+        dir.write("RANGE.TEM", text);
+        const program_result r = check({"RANGE.TEM"});
+        const std::string error = "RANGE.TEM:7: error: the minimum " + std::to_string(c.minimum) +
+                                  " is above the maximum " + std::to_string(c.maximum);
+        EXPECT_EQ(printed(r.out, error), c.error) << c.minimum << ".." << c.maximum << "\n"
+                                                  << r.out;
+        EXPECT_EQ(r.status, c.error ? 1 : 0) << r.out;
+    }
+}
+
+// The editing screen opens a list in one column while it has fewer names than rows from its
+// place to row 18, and in as many columns as fit from then on; the checker judges the box the
+// screen will draw. At row 1 a list of 18 names or more is one row of columns above field 2
+// (row 4 as the screen counts), while one column of 17 reaches down over it.
+TEST_F(CheckCommand, AListTakesTheScreensFormAtTheThreshold)
+{
+    struct list_case {
+        int names;
+        bool covers;
+    };
+    for (const list_case c :
+         {list_case{16, true}, list_case{17, true}, list_case{18, false}, list_case{19, false}}) {
+        // Eight pairs a line, the list continued with '-'.
+        std::string list = "@VALID 1,16,0,";
+        for (int i = 0; i < c.names; i++) {
+            list += std::to_string(i % 4) + ",\"" + static_cast<char>('a' + i / 26) +
+                    static_cast<char>('a' + i % 26) + "\"";
+            list += i + 1 == c.names ? "" : i % 8 == 7 ? "-\n" : ",";
+        }
+        std::string text = base_template;
+        const std::string old_list =
+            "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n3,\"Noise\"\n";
+        text.replace(text.find(old_list), old_list.size(), list + "\n");
+        dir.write("LIST.TEM", text);
+        const program_result r = check({"LIST.TEM"});
+        EXPECT_EQ(r.out.find("covers its own field") != std::string::npos, c.covers)
+            << c.names << " names\n"
+            << r.out;
+        EXPECT_EQ(r.status, 0) << r.out;
+    }
 }
 
 TEST_F(CheckCommand, FindingsOfSeveralTemplatesInLineOrder)

@@ -167,8 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AboveTheRange", "Algorithm", "", "33", "takes a number from 1 to 32"},
         Refusal{"BelowTheRange", "Algorithm", "", "0", "takes a number from 1 to 32"},
         Refusal{"NotANumber", "Algorithm", "", "x", "takes a number from 1 to 32"},
-        Refusal{"MinusInside", "Algorithm", "", "1-", "takes a number from 1 to 32"},
+        Refusal{"MinusInside", "Algorithm", "", "1-",
+                "\"1-\": a minus sign stands first only; the field takes a number from 1 to 32"},
         Refusal{"WiderThanTheField", "Algorithm", "", "100", "takes 2 characters at most"},
+        Refusal{"PlusSign", "Algorithm", "", "+5",
+                "\"+5\": a number takes no '+' sign; the field takes a number from 1 to 32"},
+        Refusal{"LetterFirst", "Algorithm", "", "x5",
+                "\"x5\": 'x' is no digit; the field takes a number from 1 to 32"},
         Refusal{"NameLongerThanTheField", "Voice name", "", "ELEVEN CHRS",
                 "takes 10 characters at most"},
         Refusal{"NameOutsideAscii", "Voice name", "", "caf\xC3\xA9", "printable ASCII"},
@@ -259,6 +264,20 @@ TEST(Set, ANameOutsideAsciiIsPickedFromTheList)
     EXPECT_EQ(kelvo_test::file_bytes(out), kelvo_test::example_patch("P", 2, 5));
 }
 
+// A field one character wide takes one character: a longer number is told as that.
+TEST(Set, AValueWiderThanAOneCharacterField)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    dir.write("EXAMPLE.TEM", kelvo_test::shipped_template_text("EXAMPLE.TEM"));
+    dir.write("P.SYN", kelvo_test::example_patch("P", 1, 5));
+    cli_test::Result r =
+        kelvo({"set", dir.file("EXAMPLE.TEM").string(), dir.file("P.SYN").string(), "2=12"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("does not take \"12\": the field takes 1 character at most\n"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(Set, WordsThatAreNoChangeAreUsageErrors)
 {
     kelvo_test::TempDir dir("kelvo_cli");
@@ -268,27 +287,52 @@ TEST(Set, WordsThatAreNoChangeAreUsageErrors)
          {std::vector<std::string>{"set", dx7(), patch, "14"},
           std::vector<std::string>{"set", dx7(), patch, "algorithm=3"},
           std::vector<std::string>{"set", dx7()},
-          std::vector<std::string>{"set", dx7(), patch, "-o"}}) {
+          std::vector<std::string>{"set", dx7(), patch, "-o"},
+          std::vector<std::string>{"set", dx7(), patch, "-o", dir.file("A.SYX").string(), "-o",
+                                   dir.file("B.SYX").string()}}) {
         cli_test::Result r = kelvo(args);
         EXPECT_EQ(r.status, 2) << args.back() << r.err;
         EXPECT_NE(r.err.find("Usage: kelvo set"), std::string::npos) << r.err;
     }
     EXPECT_EQ(kelvo_test::file_bytes(patch), kelvo_test::dx7_voice("BEFORE"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("A.SYX")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("B.SYX")));
 }
 
-TEST(Set, AFileThatCannotBeOpenedIsAFailure)
+// Each failure says what the program could not do and the system's reason for it.
+TEST(Set, AFileThatCannotBeOpenedIsAFailureWithItsReason)
 {
     kelvo_test::TempDir dir("kelvo_cli");
-    cli_test::Result r = kelvo({"set", dx7(), dir.file("NONE.SYX").string(), "14=3"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Unable to open patch file."), std::string::npos) << r.err;
-    r = kelvo({"set", dx7(), fixture("yamaha_dx7_init_voice_single.syx"), "-o",
-               dir.file("no folder/OUT.SYX").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Unable to open patch file."), std::string::npos) << r.err;
-    r = kelvo({"set", dir.file("NONE.TEM").string(), dir.file("NONE.SYX").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Can't open template file"), std::string::npos) << r.err;
+    std::filesystem::create_directory(dir.file("FOLDER.SYX"));
+    const std::string none = dir.file("NONE.SYX").string();
+    const std::string voice = fixture("yamaha_dx7_init_voice_single.syx");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    for (const Case& c :
+         {Case{{"set", dx7(), none, "14=3"},
+               "kelvo: " + none + ": Unable to open patch file: No such file or directory\n"},
+          Case{{"set", dx7(), dir.file("FOLDER.SYX").string()},
+               "kelvo: " + dir.file("FOLDER.SYX").string() +
+                   ": Unable to open patch file: Is a directory\n"},
+          Case{{"set", dx7(), voice, "-o", dir.file("no folder/OUT.SYX").string()},
+               "kelvo: " + dir.file("no folder/OUT.SYX").string() +
+                   ": Unable to open patch file: No such file or directory\n"},
+          Case{{"set", dx7(), voice, "-o", dir.file("FOLDER.SYX").string()},
+               "kelvo: " + dir.file("FOLDER.SYX").string() +
+                   ": Unable to open patch file: Is a directory\n"},
+          Case{{"set", dir.file("NONE.TEM").string(), none},
+               "kelvo: " + dir.file("NONE.TEM").string() + ": Can't open template file " +
+                   dir.file("NONE.TEM").string() + ": No such file or directory\n"},
+          // A bare name is looked for in the working folder, then among the shipped ones.
+          Case{{"set", "nosuch", none},
+               "kelvo: nosuch: Can't open template file NOSUCH.TEM: No such file or "
+               "directory\n"}}) {
+        cli_test::Result r = kelvo(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.says);
+    }
 }
 
 }  // namespace

@@ -141,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P(Dx7, ShowAlgorithm,
 
 TEST(Show, JsonOfTheDx7FixtureParsesBackWithNamesAndNumbers)
 {
-    json shown =
-        show_json(dx7(), std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx");
+    const std::string patch = std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx";
+    json shown = show_json(dx7(), patch);
     ASSERT_FALSE(shown.is_discarded());
     EXPECT_EQ(shown["template"], "DX7.TEM");
-    EXPECT_EQ(shown["patch"], "YAMAHA_DX7_INIT_VOI") << "the headline's 19 characters";
+    EXPECT_EQ(shown["patch"], patch) << "the path as given";
     ASSERT_EQ(shown["fields"].size(), 147u);
     EXPECT_EQ(shown["fields"][0]["field"], 1);
     const json* sync = field_of(shown, "Oscillator key sync");

@@ -131,16 +131,18 @@ TEST_F(Transfer, ReceiveOverACableAsksWithTheAnswerAndSavesTheReply)
     EXPECT_EQ(kelvo_test::file_bytes(file("GOT.SYX")), reply);
 }
 
-// A file name the program cannot hold is told before the request goes out, not after the reply
-// has come and cannot be kept.
-TEST_F(Transfer, ReceiveToAFileNameThatCannotBeHeldAsksNothing)
+// A file that cannot be saved is told before the request goes out, not after the reply has
+// come and cannot be kept.
+TEST_F(Transfer, ReceiveToAFileThatCannotBeSavedAsksNothing)
 {
     cli_test::FarEnd far({fixture("yamaha_dx7_init_voice_single.syx")});
     ASSERT_TRUE(far.ready());
-    cli_test::Result r =
-        kelvo({"receive", dx7(), file("VOICE\u4E00.SYX"), "1"}, far_end_at(far.path()));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("the name holds a character"), std::string::npos) << r.err;
+    std::filesystem::create_directory(dir.file("FOLDER.SYX"));
+    for (const std::string& out : {file("no folder/GOT.SYX"), file("FOLDER.SYX")}) {
+        cli_test::Result r = kelvo({"receive", dx7(), out, "1"}, far_end_at(far.path()));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(out + ": Unable to open patch file: "), std::string::npos) << r.err;
+    }
     EXPECT_TRUE(far.received().empty());
 }
 
