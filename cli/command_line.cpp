@@ -75,27 +75,36 @@ const subcommand subcommands[] = {
      "show TEMPLATE PATCH [--slot N] [--json | --screen]",
      "Every field of the patch as the editing screen shows it: its number, its stored\n"
      "value, what the screen shows (the name of the value where the field has a list)\n"
-     "and its help text. --json gives the same as JSON (UTF-8); --screen prints the\n"
-     "80x25 editing screen as the editor paints it with the patch open. A file that holds\n"
-     "several patches of the template (a bank) is refused unless --slot N chooses one.\n"
-     "Exit status: 0 done; 1 the template or the patch could not be read; 2 wrong\n"
-     "arguments.\n",
+     "and its help text. --json gives the same as JSON (UTF-8), with each field's label\n"
+     "(the words the screen puts beside it, else its help), its name (the label where no\n"
+     "other field has it, which set takes; null otherwise), its range ([min, max], null\n"
+     "for none) and its list (value and name of each entry, null for none), and the patch\n"
+     "named as given; --screen prints the 80x25 editing screen as the editor paints it\n"
+     "with the patch open. A file that holds several patches of the template (a bank) is\n"
+     "refused unless --slot N chooses one. A template that kelvo check finds errors in is\n"
+     "not shown.\n"
+     "Exit status: 0 done; 1 the template or the patch could not be read, or the\n"
+     "template has errors; 2 wrong arguments.\n",
      {{"--json", "--screen"}, {"--slot"}},
      run_show},
     {"set",
      "set TEMPLATE PATCH [--slot N] FIELD=VALUE... [-o OUT]",
-     "Enters each VALUE into field number FIELD as the editing screen takes it: a\n"
+     "Enters each VALUE into the field FIELD as the editing screen takes it: a\n"
      "number in the field's range (and in its list, where it has one), one of the names\n"
      "of its list (as written, or ignoring case and the blanks around it), or a text of\n"
-     "at most the field's width. Then packs the patch with its checksums and saves it\n"
-     "over PATCH, or to OUT, replacing the file only once the new one is complete.\n"
-     "With no FIELD=VALUE the patch is packed as it is. A value the field does not take\n"
-     "is told with the reason, and nothing is written. A file that holds several patches\n"
-     "of the template (a bank) is refused unless --slot N chooses one; the patch then\n"
-     "goes back into that slot, and every other byte of the file stays as it was, as it\n"
-     "does for a patch saved beside other messages.\n"
-     "Exit status: 0 saved; 1 a file could not be read or written; 2 wrong arguments;\n"
-     "3 a value was refused.\n",
+     "at most the field's width. FIELD is the field's number, or its name: the label the\n"
+     "screen gives it, as show --json tells it (\"Algorithm\", a grid's row and column\n"
+     "\"EG rate 1 OP3\", a block's heading and label \"Filter (TVF): Keyfollow\"), in any\n"
+     "case; a name that several fields could have is refused with their names. Then\n"
+     "packs the patch with its checksums and saves it over PATCH, or to OUT, replacing\n"
+     "the file only once the new one is complete. With no FIELD=VALUE the patch is\n"
+     "packed as it is. A value the field does not take is told with the reason, and\n"
+     "nothing is written. A file that holds several patches of the template (a bank) is\n"
+     "refused unless --slot N chooses one; the patch then goes back into that slot, and\n"
+     "every other byte of the file stays as it was, as it does for a patch saved beside\n"
+     "other messages.\n"
+     "Exit status: 0 saved; 1 a file could not be read or written; 2 wrong arguments\n"
+     "(a field name that names no field, -o given twice); 3 a value was refused.\n",
      {{}, {"-o", "--slot"}},
      run_set},
     {"receive",
@@ -192,8 +201,10 @@ void print_help()
         "\nWithout arguments the program is the patch editor. The subcommands work on the\n"
         "same templates, patch files and instrument without the screen. TEMPLATE is a\n"
         "template file, or a name the editor's F7 finds (dx7 finds the shipped DX7.TEM);\n"
-        "PATCH and OUT are file paths. Results go to standard output, errors to standard\n"
-        "error; output that cannot be written (a full disk, a closed pipe) is told there too,\n"
+        "PATCH and OUT are file paths, taken as they stand; - is standard input for a\n"
+        "PATCH and standard output for an OUT (and for PATCH of set without -o). Failures\n"
+        "to open a file say the system's reason. Results go to standard output, errors to\n"
+        "standard error; output that cannot be written (a full disk) is told there too,\n"
         "and a subcommand that would have ended with 0 then ends with 1.\n");
     for (const subcommand& c : subcommands)
         std::printf("\nkelvo %s\n%s", c.synopsis, c.help);

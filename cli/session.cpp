@@ -145,7 +145,6 @@ bool Session::open_patch(const std::string& path)
     }
     if (opened != 1)
         return false;
-    patch_path_ = path;
     if (!standard_stream(path))
         headline_name(record_.patch_file_name, path, record_.default_extension);
     return true;

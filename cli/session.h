@@ -36,8 +36,6 @@ public:
     static bool can_name(const std::string& path);
     // Whether load_template found its template by name rather than as the file of that path.
     bool template_by_name() const { return template_by_name_; }
-    // The PATCH that open_patch read, as it was given.
-    const std::string& patch_path() const { return patch_path_; }
 
     // Takes the keys the screen left unread (the kit reads ahead of the backend's script)
     // and says how many there were.
@@ -49,7 +47,6 @@ public:
 private:
     ui::HeadlessBackend kit_;
     template_struct record_{};
-    std::string patch_path_;
     bool template_by_name_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/field_labels.h"
 #include "cli/session.h"
 #include "cli/slot_patch.h"
 #include "screen/screen.h"
@@ -18,6 +19,8 @@ namespace cli {
 namespace {
 
 struct Assignment {
+    std::string word;  // FIELD=VALUE as given
+    std::string name;  // FIELD when it is no number
     int field = 0;
     std::string value;
 };
@@ -193,6 +196,41 @@ std::string enter_value(Session& s, const Assignment& a)
            a.value + "\": " + why;
 }
 
+// The field a name stands for: the one field whose screen label it is, ignoring case and the
+// blanks around and inside it (show --json gives each field's name). A name that is only the
+// part of several labels beside their fields (a grid's rows, the same word in two blocks) is
+// told with the names that tell them apart. Empty when found, else why not.
+std::string find_field(const std::vector<field_label>& labels, Assignment& change)
+{
+    const std::string key = label_key(change.name);
+    std::vector<int> found, near;
+    for (size_t n = 1; n < labels.size(); ++n) {
+        if (labels[n].from_screen && label_key(labels[n].text) == key)
+            found.push_back(static_cast<int>(n));
+        if (labels[n].from_screen && label_key(labels[n].row) == key)
+            near.push_back(static_cast<int>(n));
+    }
+    if (found.size() == 1) {
+        change.field = found[0];
+        return std::string();
+    }
+    if (found.empty() && near.empty())
+        return "\"" + change.word + "\": no field is labelled \"" + change.name +
+               "\" (kelvo show --json gives each field's name)";
+    const std::vector<int>& fields = found.empty() ? near : found;
+    std::string listed;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const field_label& label = labels[static_cast<size_t>(fields[i])];
+        listed += (i == 0                   ? ""
+                   : i + 1 == fields.size() ? " or "
+                                            : ", ") +
+                  std::to_string(fields[i]) +
+                  (label.names_it ? " (\"" + label.text + "\")" : std::string());
+    }
+    return "\"" + change.word + "\": \"" + change.name + "\" may be field " + listed +
+           ": give the name or the number of one";
+}
+
 }  // namespace
 
 int run_set(const Arguments& a)
@@ -204,8 +242,11 @@ int run_set(const Arguments& a)
         const std::string& word = a.operands[i];
         size_t equals = word.find('=');
         Assignment change;
-        if (equals == std::string::npos || !parse_number(word.substr(0, equals), change.field))
-            return usage_error("\"" + word + "\" is not FIELD=VALUE with a field number");
+        change.word = word;
+        if (equals == std::string::npos || equals == 0)
+            return usage_error("\"" + word + "\" is not FIELD=VALUE with a field's number or name");
+        if (!parse_number(word.substr(0, equals), change.field))
+            change.name = word.substr(0, equals);
         change.value = word.substr(equals + 1);
         changes.push_back(change);
     }
@@ -215,6 +256,11 @@ int run_set(const Arguments& a)
     Session s;
     if (!s.load_template(a.operands[0]))
         return exit_status::failed;
+    const std::vector<field_label> labels = field_labels(s.record());
+    for (Assignment& change : changes)
+        if (!change.name.empty())
+            if (std::string why = find_field(labels, change); !why.empty())
+                return usage_error(why);
     SlotPatch opened;
     const auto slot = a.values.find("--slot");
     const int failed =

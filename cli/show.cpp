@@ -2,10 +2,12 @@
 // shows it, as a table, as JSON, or as the screen itself.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "check/check.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/field_labels.h"
 #include "cli/session.h"
 #include "cli/slot_patch.h"
 #include "patch/patch.h"
@@ -80,24 +82,50 @@ void print_table(template_struct& t)
     }
 }
 
-void print_json(Session& s)
+// The field's range as the screen holds values to it; none where both ends are 0.
+std::string json_range(const screen_field_struct& f)
+{
+    if (f.fmn == 0 && f.fmx == 0)
+        return "null";
+    return "[" + std::to_string(f.fmn) + ", " + std::to_string(f.fmx) + "]";
+}
+
+// The names of the field's list with the values they stand for, in the list's order.
+std::string json_values(const screen_field_struct& f)
+{
+    if (f.fv == nullptr || f.fv->vt == nullptr || f.fv->vv == nullptr)
+        return "null";
+    std::string out = "[";
+    for (int i = 0; i < f.fv->vn && f.fv->vt[i] != nullptr; ++i)
+        out += std::string(i == 0 ? "" : ", ") + "{\"value\": " + std::to_string(f.fv->vv[i]) +
+               ", \"name\": " + json_string(utf8(f.fv->vt[i])) + "}";
+    return out + "]";
+}
+
+void print_json(Session& s, const std::string& patch)
 {
     template_struct& t = s.record();
+    const std::vector<field_label> labels = field_labels(t);
     std::printf("{\"template\": %s, \"patch\": %s, \"fields\": [",
                 json_string(utf8(t.template_file_name)).c_str(),
-                json_string(s.patch_path()).c_str());
+                json_string(patch).c_str());
     const char* separator = "\n";
     for (int n = 1; n <= t.fcnt; ++n) {
         kE_field_view v;
         if (!defined(t, n) || !kE_view_field(&t, n, &v))
             continue;
+        const field_label& label = labels[static_cast<size_t>(n)];
+        const std::string help = utf8(v.message);
         std::string stored = stored_text(t, n, v);
         std::printf(
-            "%s  {\"field\": %d, \"help\": %s, \"type\": \"%s\", \"value\": %s, "
-            "\"shown\": %s}",
-            separator, n, json_string(utf8(v.message)).c_str(), v.text ? "text" : "number",
-            v.text ? json_string(stored).c_str() : stored.c_str(),
-            json_string(shown_text(v)).c_str());
+            "%s  {\"field\": %d, \"label\": %s, \"name\": %s, \"help\": %s, "
+            "\"type\": \"%s\", \"value\": %s, \"shown\": %s, \"range\": %s, "
+            "\"values\": %s}",
+            separator, n, json_string(label.from_screen ? label.text : help).c_str(),
+            label.names_it ? json_string(label.text).c_str() : "null", json_string(help).c_str(),
+            v.text ? "text" : "number", v.text ? json_string(stored).c_str() : stored.c_str(),
+            json_string(shown_text(v)).c_str(), json_range(t.fsa[n]).c_str(),
+            json_values(t.fsa[n]).c_str());
         separator = ",\n";
     }
     std::printf("\n]}\n");
@@ -141,7 +169,7 @@ int run_show(const Arguments& a)
     if (a.flags.count("--screen") != 0)
         print_screen(s);
     else if (a.flags.count("--json") != 0)
-        print_json(s);
+        print_json(s, a.operands[1]);
     else
         print_table(s.record());
     return exit_status::ok;

@@ -264,6 +264,80 @@ TEST(Set, ANameOutsideAsciiIsPickedFromTheList)
     EXPECT_EQ(kelvo_test::file_bytes(out), kelvo_test::example_patch("P", 2, 5));
 }
 
+struct Named {
+    const char* what;
+    const char* tem;
+    const char* patch;
+    const char* change;  // NAME=VALUE
+    int field;           // the field it sets
+    json stored;
+};
+
+class SetByName : public testing::TestWithParam<Named> {};
+
+// A field is named by the label the screen gives it, as show --json tells it, in any case
+// and with any blanks around and inside its words.
+TEST_P(SetByName, SetsTheFieldOfThatLabel)
+{
+    const Named& c = GetParam();
+    kelvo_test::TempDir dir("kelvo_cli");
+    const std::string tem = kelvo_test::shipped_template(c.tem).string();
+    const std::string out = dir.file("OUT.SYX").string();
+    cli_test::Result r = kelvo({"set", tem, fixture(c.patch), c.change, "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    cli_test::Result shown = kelvo({"show", tem, out, "--json"});
+    json fields = json::parse(shown.out, nullptr, false)["fields"];
+    bool seen = false;
+    for (const json& f : fields)
+        if (f["field"] == c.field) {
+            EXPECT_EQ(f["value"], c.stored) << f;
+            seen = true;
+        }
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, SetByName,
+    testing::Values(Named{"ARowLabel", "DX7.TEM", "yamaha_dx7_init_voice_single.syx", "algorithm=5",
+                          14, 5},
+                    Named{"ATextField", "DX7.TEM", "yamaha_dx7_init_voice_single.syx",
+                          "Voice name=HELLO", 7, "HELLO     "},
+                    Named{"AGridsRowAndColumn", "DX7.TEM", "yamaha_dx7_init_voice_single.syx",
+                          " EG  rate 1 op3 =12", 3, 12},
+                    Named{"ABlocksHeading", "D110.TEM", "roland_d110_tone_init.syx",
+                          "filter (tvf): keyfollow=3", 17, 3},
+                    Named{"AListName", "DX7.TEM", "yamaha_dx7_init_voice_single.syx",
+                          "Osc key sync=Off", 28, 0}),
+    kelvo_test::NamedByWhat());
+
+// A name that is the label of no field, or only part of several, is a wrong argument that
+// says which fields it may mean; nothing is written.
+TEST(Set, ANameOfSeveralFieldsOrNoneIsRefused)
+{
+    kelvo_test::TempDir dir("kelvo_cli");
+    const std::string tone = dir.file("TONE.SYX").string();
+    dir.write("TONE.SYX", kelvo_test::file_bytes(fixture("roland_d110_tone_init.syx")));
+    struct Case {
+        const char* change;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"Keyfollow=3",
+               "kelvo: \"Keyfollow=3\": \"Keyfollow\" may be field 15 (\"Wave generator (WG): "
+               "Keyfollow\") or 17 (\"Filter (TVF): Keyfollow\"): give the name or the number "
+               "of one\n"},
+          Case{"Cutof=3",
+               "kelvo: \"Cutof=3\": no field is labelled \"Cutof\" (kelvo show --json gives "
+               "each field's name)\n"}}) {
+        cli_test::Result r =
+            kelvo({"set", kelvo_test::shipped_template("D110.TEM").string(), tone, c.change});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+        EXPECT_EQ(kelvo_test::file_bytes(tone),
+                  kelvo_test::file_bytes(fixture("roland_d110_tone_init.syx")));
+    }
+}
+
 // A field one character wide takes one character: a longer number is told as that.
 TEST(Set, AValueWiderThanAOneCharacterField)
 {
@@ -285,7 +359,9 @@ TEST(Set, WordsThatAreNoChangeAreUsageErrors)
     std::string patch = dir.file("VOICE.SYX").string();
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"set", dx7(), patch, "14"},
-          std::vector<std::string>{"set", dx7(), patch, "algorithm=3"},
+          std::vector<std::string>{"set", dx7(), patch, "=3"},
+          std::vector<std::string>{"set", dx7(), patch, "no such field=3"},
+          std::vector<std::string>{"set", dx7(), patch, "EG rate 1=3"},
           std::vector<std::string>{"set", dx7()},
           std::vector<std::string>{"set", dx7(), patch, "-o"},
           std::vector<std::string>{"set", dx7(), patch, "-o", dir.file("A.SYX").string(), "-o",

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,54 @@ TEST(Show, JsonOfTheDx7FixtureParsesBackWithNamesAndNumbers)
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ((*sync)["value"], 1);
     EXPECT_EQ((*sync)["shown"], "On") << "the name of the value in the field's list";
+}
+
+// Each field as the screen labels it, the name set takes for it, its range and its list.
+TEST(Show, JsonGivesEachFieldsLabelRangeAndValues)
+{
+    json shown =
+        show_json(dx7(), std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx");
+    ASSERT_FALSE(shown.is_discarded());
+    const json& fields = shown["fields"];
+    ASSERT_GE(fields.size(), 28u);
+    EXPECT_EQ(fields[0]["label"], "EG rate 1 OP1") << "a grid's row and column";
+    EXPECT_EQ(fields[0]["name"], "EG rate 1 OP1");
+    EXPECT_EQ(fields[0]["range"], json::array({0, 99}));
+    EXPECT_EQ(fields[0]["values"], nullptr);
+    EXPECT_EQ(fields[13]["label"], "Algorithm");
+    EXPECT_EQ(fields[13]["range"], json::array({1, 32}));
+    EXPECT_EQ(fields[27]["label"], "Osc key sync");
+    EXPECT_EQ(fields[27]["values"],
+              json::parse(R"([{"value": 0, "name": "Off"}, {"value": 1, "name": "On"}])"));
+    std::set<std::string> names;
+    for (const json& f : fields) {
+        ASSERT_TRUE(f["name"].is_string()) << f;
+        EXPECT_TRUE(names.insert(f["name"].get<std::string>()).second) << f;
+    }
+}
+
+// A label repeated in several blocks of the screen takes the block's heading; a field with no
+// literal beside it is labelled by its help, and has no name.
+TEST(Show, JsonLabelsByBlockOrByHelp)
+{
+    json d110 = show_json(kelvo_test::shipped_template("D110.TEM").string(),
+                          std::string(KELVO_FIXTURES_DIR) + "/roland_d110_tone_init.syx");
+    ASSERT_FALSE(d110.is_discarded());
+    EXPECT_EQ(d110["fields"][14]["label"], "Wave generator (WG): Keyfollow");
+    EXPECT_EQ(d110["fields"][16]["label"], "Filter (TVF): Keyfollow");
+    EXPECT_EQ(d110["fields"][16]["name"], "Filter (TVF): Keyfollow");
+
+    kelvo_test::TempDir dir("kelvo_cli");
+    std::string tem = kelvo_test::shipped_template_text("EXAMPLE.TEM");
+    tem.replace(tem.find("7,3,\"Cutoff\"\n"), 12, "");
+    dir.write("BARE.TEM", tem);
+    dir.write("P.SYN", kelvo_test::example_patch("P", 1, 5));
+    json bare = show_json(dir.file("BARE.TEM").string(), dir.file("P.SYN").string());
+    ASSERT_FALSE(bare.is_discarded());
+    EXPECT_EQ(bare["fields"][0]["label"], "Voice name");
+    EXPECT_EQ(bare["fields"][2]["label"], "Filter cutoff, 0 to 127");
+    EXPECT_EQ(bare["fields"][2]["name"], nullptr);
+    EXPECT_EQ(bare["fields"][2]["range"], json::array({0, 127}));
 }
 
 // A template's texts and a patch's text go out as UTF-8 from code page 437, with JSON's
