@@ -3,6 +3,8 @@
 // the same rows.
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -298,5 +300,11 @@ int run_command_line(int argc, char** argv)
 
 int kelvo_command_line(int argc, char** argv)
 {
+    // Output for a file or a pipe is held until the end, where a write that fails is told with
+    // its reason: a flush on the way, when the buffer fills, would leave its error behind with
+    // nobody to tell it. No subcommand writes a megabyte.
+    static char held[1 << 20];
+    if (!isatty(STDOUT_FILENO))
+        std::setvbuf(stdout, held, _IOFBF, sizeof held);
     return cli::output_written(cli::run_command_line(argc, argv));
 }
