@@ -175,6 +175,15 @@ const subcommand subcommands[] = {
      "of the file are not sent.\n",
      {{}, {}},
      run_bank_send},
+    {"ports",
+     "ports",
+     "Lists the MIDI ports this machine has, one a line: the path to give as KELVO_MIDI,\n"
+     "then what it is. ALSA raw MIDI ports (/dev/snd/midiC*D*) come with their card's\n"
+     "and port's names; other MIDI device nodes (/dev/midi*, /dev/umidi*) and the USB\n"
+     "and serial lines that exist (/dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS*) follow.\n"
+     "Exit status: 0 listed; 4 \"No MIDI port found.\".\n",
+     {{}, {}},
+     run_ports},
 };
 
 const subcommand* running = nullptr;

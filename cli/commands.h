@@ -18,6 +18,7 @@ int run_bank_merge(const Arguments& a);
 int run_bank_create(const Arguments& a);
 int run_bank_receive(const Arguments& a);
 int run_bank_send(const Arguments& a);
+int run_ports(const Arguments& a);
 
 // Tells `text` and the running subcommand's usage on standard error; returns the status of a
 // usage error.

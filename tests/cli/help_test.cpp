@@ -21,7 +21,7 @@ TEST(Help, ListsEverySubcommandAndTheExitStatuses)
     for (const char* says :
          {"kelvo show TEMPLATE PATCH [--slot N] [--json | --screen]",
           "kelvo set TEMPLATE PATCH [--slot N] FIELD=VALUE... [-o OUT]",
-          "kelvo receive TEMPLATE OUT [ANSWER...]", "kelvo send TEMPLATE PATCH",
+          "kelvo receive TEMPLATE OUT [ANSWER...]", "kelvo send TEMPLATE PATCH", "kelvo ports",
           "4 \"No MIDI interface found.\"", "5 \"The instrument did not answer.\"",
           "6 \"The reply was not a complete patch.\"", "130 cancelled", "3 a value was refused"})
         EXPECT_NE(r.out.find(says), std::string::npos) << says;
@@ -29,7 +29,7 @@ TEST(Help, ListsEverySubcommandAndTheExitStatuses)
 
 TEST(Help, OfEachSubcommand)
 {
-    for (const char* name : {"check", "show", "set", "receive", "send"}) {
+    for (const char* name : {"check", "show", "set", "receive", "send", "ports"}) {
         for (const char* asks : {"--help", "-h"}) {
             cli_test::Result r = kelvo({name, "x", asks});
             EXPECT_EQ(r.status, 0) << name;
