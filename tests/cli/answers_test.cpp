@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Dx7, RequestAnswer,
                          kelvo_test::NamedByWhat());
 
 // Four characters do not fit the prompt's field: told before anything goes out.
-TEST(RequestAnswer, OfFourCharactersIsAWrongArgument)
+TEST(RequestAnswers, OfFourCharactersAreAWrongArgument)
 {
     kelvo_test::TempDir dir("kelvo_cli");
     for (const char* answer : {"-123", "0016"}) {

@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Printing{"CheckOfABrokenTemplate", {"check", "/dev/null"}},
                     Printing{"ShowTable", {"show", "dx7", voice()}},
                     Printing{"ShowJson", {"show", "dx7", voice(), "--json"}},
-                    Printing{"ShowScreen", {"show", "dx7", voice(), "--screen"}}),
+                    Printing{"ShowScreen", {"show", "dx7", voice(), "--screen"}},
+                    Printing{"BankList", {"bank", "list", "dx7", voice()}},
+                    Printing{"HelpOfTheBank", {"bank", "--help"}}),
     kelvo_test::NamedByWhat());
 
 TEST(Version, IsTheProjects)
