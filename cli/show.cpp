@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/field_labels.h"
+#include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/slot_patch.h"
 #include "patch/patch.h"
@@ -44,25 +45,6 @@ std::string shown_text(const kE_field_view& v)
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// JSON's string: quotes, backslashes and control characters escaped, the rest UTF-8 as is.
-std::string json_string(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", c);
-            out += code;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 void print_table(template_struct& t)
 {
     std::printf("%5s  %-22s  %-22s  %s\n", "field", "stored", "shown", "help");
@@ -98,7 +80,7 @@ std::string json_values(const screen_field_struct& f)
     std::string out = "[";
     for (int i = 0; i < f.fv->vn && f.fv->vt[i] != nullptr; ++i)
         out += std::string(i == 0 ? "" : ", ") + "{\"value\": " + std::to_string(f.fv->vv[i]) +
-               ", \"name\": " + json_string(utf8(f.fv->vt[i])) + "}";
+               ", \"name\": " + json_text(utf8(f.fv->vt[i])) + "}";
     return out + "]";
 }
 
@@ -107,8 +89,7 @@ void print_json(Session& s, const std::string& patch)
     template_struct& t = s.record();
     const std::vector<field_label> labels = field_labels(t);
     std::printf("{\"template\": %s, \"patch\": %s, \"fields\": [",
-                json_string(utf8(t.template_file_name)).c_str(),
-                json_string(patch).c_str());
+                json_text(utf8(t.template_file_name)).c_str(), json_text(patch).c_str());
     const char* separator = "\n";
     for (int n = 1; n <= t.fcnt; ++n) {
         kE_field_view v;
@@ -121,10 +102,10 @@ void print_json(Session& s, const std::string& patch)
             "%s  {\"field\": %d, \"label\": %s, \"name\": %s, \"help\": %s, "
             "\"type\": \"%s\", \"value\": %s, \"shown\": %s, \"range\": %s, "
             "\"values\": %s}",
-            separator, n, json_string(label.from_screen ? label.text : help).c_str(),
-            label.names_it ? json_string(label.text).c_str() : "null", json_string(help).c_str(),
-            v.text ? "text" : "number", v.text ? json_string(stored).c_str() : stored.c_str(),
-            json_string(shown_text(v)).c_str(), json_range(t.fsa[n]).c_str(),
+            separator, n, json_text(label.from_screen ? label.text : help).c_str(),
+            label.names_it ? json_text(label.text).c_str() : "null", json_text(help).c_str(),
+            v.text ? "text" : "number", v.text ? json_text(stored).c_str() : stored.c_str(),
+            json_text(shown_text(v)).c_str(), json_range(t.fsa[n]).c_str(),
             json_values(t.fsa[n]).c_str());
         separator = ",\n";
     }
