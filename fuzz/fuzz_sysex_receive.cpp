@@ -1,12 +1,15 @@
 // A dump request through the emulated card, answered by a far end that sends whatever the
 // input holds. A reply that is taken fits its buffer, ends with its first 0xF7, and holds only
 // bytes that came over the cable, in their order; the driver is closed and the card back in
-// intelligent mode afterwards, whatever came. The first two bytes give the buffer's size
-// (exactly that much is allocated), the next two a pause (up to a second, past the byte
-// time-out) before one byte of the reply, the rest is the reply.
+// intelligent mode afterwards, whatever came; it is not the request given back, and holds the
+// image's constant bytes where it reaches them (those of a DX7 voice). The first two bytes give the
+// buffer's size (exactly that much is allocated), the next two a pause (up to a second, past the
+// byte time-out) before one byte of the reply, the rest is the reply.
 //
 // max_len: 768 (replies that fit and replies that do not)
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,9 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     card.connect(&far_end);
     pc::attach(&card);
 
+    std::vector<int16_t> constant(capacity, -1);
+    const int16_t dx7_constant[] = {0xF0, 0x43, -1, 0x00, 0x01, 0x1B};
+    for (size_t i = 0; i < constant.size() && i < std::size(dx7_constant); ++i)
+        constant[i] = dx7_constant[i];
+
     auto buffer = std::make_unique<uint8_t[]>(capacity);
     int16_t length = -1;
-    int taken = dump_req(port, request, sizeof request, buffer.get(), capacity, &length);
+    int taken = dump_req(port, request, sizeof request, buffer.get(), capacity, &length,
+                         constant.data(), static_cast<int>(constant.size()));
     if (taken) {
         check(length >= 1 && length <= capacity);
         const uint8_t* b = buffer.get();
@@ -97,6 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i + 1 < length; ++i)
             check(b[i] != 0xF7);
         check(is_subsequence(b, static_cast<size_t>(length), far_end.reply));
+        for (int i = 0; i < length; ++i)
+            check(constant[static_cast<size_t>(i)] < 0 || b[i] == constant[static_cast<size_t>(i)]);
+        check(length != static_cast<int16_t>(sizeof request) ||
+              !std::equal(b, b + length, request));
     } else {
         check(length == -1);
     }
