@@ -24,6 +24,10 @@ struct InstrumentTemplate {
     // key alone, so one asked for again is not built anew. It is no memory of the instrument
     // and outlives a clear.
     std::map<BankKey, std::vector<uint8_t>> generated;
+    // The template's bank as the instrument's memory holds it, laid out as the bank's first
+    // form (the bank message, or the run of singles with their store messages); empty until a
+    // bank request or a bank needs it.
+    std::vector<uint8_t> bank;
     // The key of the last request answered: what a received patch does not say of itself
     // (a voice number that only its name shows) is taken from it.
     bool asked = false;

@@ -8,6 +8,7 @@
 #include "instrument/patch_key.h"
 #include "instrument/phrase.h"
 #include "protocol/midi_bytes.h"
+#include "template/template_bank.h"
 
 namespace instrument {
 
@@ -27,6 +28,15 @@ VirtualInstrument::VirtualInstrument(const std::vector<std::string>& directories
             std::max<size_t>(longest_message_, std::max<int>(t->record.patch_lng, 0));
         longest_message_ =
             std::max<size_t>(longest_message_, std::max<int>(t->record.dump_req_lng, 0));
+        if (t->record.bank == nullptr)
+            continue;
+        longest_message_ =
+            std::max<size_t>(longest_message_, std::max<int>(t->record.bank->request_length, 0));
+        for (const bank_form& form : t->record.bank->forms) {
+            longest_message_ = std::max<size_t>(longest_message_, std::max<int>(form.length, 0));
+            longest_message_ =
+                std::max<size_t>(longest_message_, std::max<int>(form.store_length, 0));
+        }
     }
 }
 
@@ -34,18 +44,24 @@ void VirtualInstrument::clear_memory()
 {
     for (auto& t : templates_) {
         t->kept.clear();
+        t->bank.clear();
         t->asked = false;
         t->last_key.clear();
     }
     in_exclusive_ = false;
     exclusive_too_long_ = false;
     exclusive_.clear();
+    channel_message_.clear();
+    before_exclusive_.clear();
+    single_kept_ = nullptr;
+    single_kept_bytes_.clear();
     out_ = MidiSender{};
     last_asked_ = nullptr;
     received_.clear();
     requests_answered_ = 0;
     patches_kept_ = 0;
     bad_checksums_ = 0;
+    banks_kept_ = 0;
     messages_ignored_ = 0;
     phrases_started_ = 0;
 }
@@ -87,8 +103,10 @@ void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
         exclusive_.assign(1, byte);
         return;
     }
-    if (!in_exclusive_)
-        return;  // channel and common messages: the instrument would sound them
+    if (!in_exclusive_) {
+        channel_byte(byte);  // channel and common messages: the instrument would sound them
+        return;
+    }
     if (midi::is_status(byte) && byte != midi::sysex_end) {
         // Any other status ends the message unfinished.
         in_exclusive_ = false;
@@ -113,11 +131,19 @@ void VirtualInstrument::realtime(uint8_t byte, uint64_t t_us)
         stop_phrase(t_us);
 }
 
+// A request for one program is its program change and the data request after it; the data
+// request alone is the single's, and asks for the patch being edited.
 void VirtualInstrument::exclusive(uint64_t t_us)
 {
-    if (!exclusive_too_long_ && (answer_request(t_us) || keep_patch()))
-        return;
-    ++messages_ignored_;
+    InstrumentTemplate* single_before = single_kept_;
+    single_kept_ = nullptr;
+    const bool taken =
+        !exclusive_too_long_ && (answer_bank_request(t_us, true) || answer_request(t_us) ||
+                                 answer_bank_request(t_us, false) || take_bank_message() ||
+                                 take_store_message(single_before) || keep_patch());
+    before_exclusive_.clear();
+    if (!taken)
+        ++messages_ignored_;
 }
 
 bool VirtualInstrument::answer_request(uint64_t t_us)
@@ -213,6 +239,9 @@ bool VirtualInstrument::keep_patch()
             return false;
         t->kept[key] = exclusive_;
         ++patches_kept_;
+        single_kept_ = t;
+        single_kept_bytes_ = exclusive_;
+        take_slot_of_single(*t);
         return true;
     }
     return false;

@@ -55,6 +55,7 @@ public:
     int requests_answered() const { return requests_answered_; }
     int patches_kept() const { return patches_kept_; }
     int bad_checksums() const { return bad_checksums_; }
+    int banks_kept() const { return banks_kept_; }
     int messages_ignored() const { return messages_ignored_; }
     int phrases_started() const { return phrases_started_; }
 
@@ -67,6 +68,14 @@ private:
     void fill_from_siblings(const InstrumentTemplate& t, const BankKey& key,
                             std::vector<uint8_t>& patch);
     bool keep_patch();
+    // The bank (virtual_instrument_bank.cpp).
+    void channel_byte(uint8_t byte);
+    bool answer_bank_request(uint64_t t_us, bool after_channel_message);
+    std::vector<uint8_t> bank_reply(InstrumentTemplate& t, int slot);
+    std::vector<uint8_t>& bank_memory(InstrumentTemplate& t);
+    bool take_bank_message();
+    bool take_store_message(InstrumentTemplate* single_before);
+    void take_slot_of_single(InstrumentTemplate& t);
     void start_phrase(uint64_t t_us);
     void stop_phrase(uint64_t t_us);
 
@@ -80,6 +89,15 @@ private:
     bool exclusive_too_long_ = false;
     std::vector<uint8_t> exclusive_;
 
+    // The channel message being received, and the last one whole just before the System
+    // Exclusive message now coming (the program change of a request for one program).
+    std::vector<uint8_t> channel_message_;
+    std::vector<uint8_t> before_exclusive_;
+    // The template of the single kept from the message before, and its bytes, for a store
+    // message that follows it.
+    InstrumentTemplate* single_kept_ = nullptr;
+    std::vector<uint8_t> single_kept_bytes_;
+
     MidiSender out_;
     InstrumentTemplate* last_asked_ = nullptr;
 
@@ -87,6 +105,7 @@ private:
     int requests_answered_ = 0;
     int patches_kept_ = 0;
     int bad_checksums_ = 0;
+    int banks_kept_ = 0;
     int messages_ignored_ = 0;
     int phrases_started_ = 0;
 };
