@@ -9,6 +9,7 @@
 #include "bank/bank_messages.h"
 #include "bank/bank_request.h"
 #include "bank/bank_slot.h"
+#include "midi/reply_constants.h"
 #include "midi/sysex.h"
 #include "protocol/midi_bytes.h"
 #include "template/template_bank.h"
@@ -91,13 +92,29 @@ bool collect_replies(const template_struct& tp, const std::vector<std::vector<ui
     bytes_total = total;
     ReplyProgress progress(per_slot ? nullptr : tell_bytes);
     tell(0, total);
+    // A reply is the template's single, or its bank message, by their constants.
+    const bank_form& form = tp.bank->forms[0];
+    const std::vector<int16_t> constant =
+        per_slot ? reply_constants(tp.rsa, tp.rcnt, static_cast<uint16_t>(reply.size()))
+                 : reply_constants(form.message.data(), form.message.count(),
+                                   static_cast<uint16_t>(reply.size()));
     for (size_t k = 0; k < requests.size(); ++k) {
         const std::vector<uint8_t>& request = requests[k];
+        // The messages before the last (a program change) go first; the last is the request
+        // that the reply answers, and that a far end that echoes gives back.
+        const std::vector<bank::midi_message> parts =
+            bank::split_messages(request.data(), request.size());
+        for (size_t p = 0; p + 1 < parts.size(); ++p)
+            if (!sysex_put(request.data() + parts[p].offset, static_cast<int16_t>(parts[p].length),
+                           nullptr))
+                return false;
+        const bank::midi_message& last = parts.back();
         int16_t got = 0;
         // The settle wait after the first request gives the instrument its time to start; the
         // later replies are waited for by their first byte's time-out alone.
-        if (!sysex_request_reply(request.data(), static_cast<int16_t>(request.size()), k == 0,
-                                 reply.data(), static_cast<uint16_t>(reply.size()), &got))
+        if (!sysex_request_reply(request.data() + last.offset, static_cast<int16_t>(last.length),
+                                 k == 0, reply.data(), static_cast<uint16_t>(reply.size()), &got,
+                                 constant.data(), static_cast<int>(constant.size())))
             return false;
         const size_t n = static_cast<size_t>(got);
         const message_kind kind = kind_of_message(tp, reply.data(), n);

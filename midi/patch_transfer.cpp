@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "midi/midi.h"
+#include "midi/reply_constants.h"
 #include "midi/sysex.h"
 #include "patch/entry_bytes.h"
 #include "patch/entry_kind.h"
@@ -22,15 +23,16 @@ int16_t image_length(const template_struct* tp)
     return tp->patch_lng < tp->patch_capacity ? tp->patch_lng : tp->patch_capacity;
 }
 
-// The byte each constant entry of the layout puts at its offset, -1 for the other offsets: a
-// message with another byte at one of them is not this template's patch. The image's closing
-// 0xF7 is its frame, not its contents: a reply that runs on past it is the patch grown too
-// long, refused as incomplete, not another message.
-std::vector<int16_t> constant_bytes(const template_struct* tp, uint16_t capacity)
+}  // namespace
+
+// The image's closing 0xF7 is its frame, not its contents: a reply that runs on past it is the
+// patch grown too long, refused as incomplete, not another message.
+std::vector<int16_t> reply_constants(const record_field_struct* entries, int count,
+                                     uint16_t capacity)
 {
     std::vector<int16_t> constant(capacity, -1);
-    for (int i = 1; tp->rsa != nullptr && i <= tp->rcnt; ++i) {
-        const record_field_struct& e = tp->rsa[i];
+    for (int i = 1; entries != nullptr && i <= count; ++i) {
+        const record_field_struct& e = entries[i];
         uint8_t byte = static_cast<uint8_t>(constant_byte(e));
         if (kind_of(e) == entry_kind::constant && inside(e.ro, 1, capacity) &&
             byte != midi::sysex_end)
@@ -38,8 +40,6 @@ std::vector<int16_t> constant_bytes(const template_struct* tp, uint16_t capacity
     }
     return constant;
 }
-
-}  // namespace
 
 int kM_transmit_patch(template_struct* tp)
 {
@@ -62,7 +62,8 @@ int kM_receive_patch(template_struct* tp)
     uint16_t capacity =
         template_ptr->patch_capacity > 0 ? static_cast<uint16_t>(template_ptr->patch_capacity) : 0;
     std::vector<uint8_t> reply(capacity);
-    std::vector<int16_t> constant = constant_bytes(template_ptr, capacity);
+    std::vector<int16_t> constant =
+        reply_constants(template_ptr->rsa, template_ptr->rcnt, capacity);
     int16_t received = 0;
     int16_t request_length = template_ptr->dump_req_ptr ? template_ptr->dump_req_lng : 0;
     if (!dump_req(template_ptr->MIDI_interrupt_address, template_ptr->dump_req_ptr, request_length,

@@ -298,6 +298,25 @@ TEST_F(BankTransfer, AProgramChangeBeforeEachRequestAndAStoreMessageAfterEachSin
     expect_progress_to(3);
 }
 
+// A far end that echoes gives back the program change and the request before each reply.
+TEST_F(BankTransfer, EchoedRequestsArePassedOver)
+{
+    Loaded programs(write(changed_programs));
+    ASSERT_TRUE(programs.loaded);
+    programs.answer(1);
+    synth.answer = [](const bytes& msg, int number) {
+        bytes out = {0xC0, static_cast<uint8_t>(number)};
+        out.insert(out.end(), msg.begin(), msg.end());
+        const bytes p = program(number);
+        out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    bytes library;
+    ASSERT_EQ(kM_receive_bank(&programs.t, library), 1) << kM_last_failure();
+    EXPECT_EQ(library, concatenated({program(0), store_request(0), program(1), store_request(1),
+                                     program(2), store_request(2)}));
+}
+
 TEST_F(BankTransfer, AFailedReceiveLeavesNoLibrary)
 {
     struct Case {
@@ -310,7 +329,7 @@ TEST_F(BankTransfer, AFailedReceiveLeavesNoLibrary)
     const bytes single = kelvo_test::file_bytes(std::string(KELVO_FIXTURES_DIR) +
                                                 "/yamaha_dx7_init_voice_single.syx");
     for (const Case& c : {Case{"silence", {}, kM_no_answer}, Case{"cut short", cut, kM_incomplete},
-                          Case{"a single voice", single, kM_incomplete}}) {
+                          Case{"a single voice, passed over", single, kM_no_answer}}) {
         Loaded dx7(kelvo_test::shipped_template("DX7.TEM").string());
         dx7.answer(1);
         synth.reply = c.reply;
