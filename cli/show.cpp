@@ -102,7 +102,7 @@ void print_json(Session& s, const std::string& patch)
             "%s  {\"field\": %d, \"label\": %s, \"name\": %s, \"help\": %s, "
             "\"type\": \"%s\", \"value\": %s, \"shown\": %s, \"range\": %s, "
             "\"values\": %s}",
-            separator, n, json_text(label.from_screen ? label.text : help).c_str(),
+            separator, n, json_text(label.names_it ? label.text : help).c_str(),
             label.names_it ? json_text(label.text).c_str() : "null", json_text(help).c_str(),
             v.text ? "text" : "number", v.text ? json_text(stored).c_str() : stored.c_str(),
             json_text(shown_text(v)).c_str(), json_range(t.fsa[n]).c_str(),

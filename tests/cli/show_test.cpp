@@ -201,6 +201,23 @@ TEST(Show, JsonLabelsByBlockOrByHelp)
     EXPECT_EQ(bare["fields"][2]["label"], "Filter cutoff, 0 to 127");
     EXPECT_EQ(bare["fields"][2]["name"], nullptr);
     EXPECT_EQ(bare["fields"][2]["range"], json::array({0, 127}));
+
+    // Two rows of the same words and nothing above them to tell them apart: no name.
+    tem = kelvo_test::shipped_template_text("EXAMPLE.TEM");
+    tem.replace(tem.find("7,3,\"Cutoff\""), 12, "7,3,\"Waveform\"");
+    dir.write("TWICE.TEM", tem);
+    json twice = show_json(dir.file("TWICE.TEM").string(), dir.file("P.SYN").string());
+    ASSERT_FALSE(twice.is_discarded());
+    EXPECT_EQ(twice["fields"][1]["label"], "Oscillator waveform");
+    EXPECT_EQ(twice["fields"][1]["name"], nullptr);
+    EXPECT_EQ(twice["fields"][2]["label"], "Filter cutoff, 0 to 127");
+    EXPECT_EQ(twice["fields"][2]["name"], nullptr);
+    cli_test::Result r =
+        kelvo({"set", dir.file("TWICE.TEM").string(), dir.file("P.SYN").string(), "waveform=1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("\"waveform\" may be field 2 or 3: give the name or the number of one"),
+              std::string::npos)
+        << r.err;
 }
 
 // A template's texts and a patch's text go out as UTF-8 from code page 437, with JSON's
