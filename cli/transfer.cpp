@@ -249,7 +249,8 @@ int run_bank_receive(const Arguments& a)
     if (int status = compose_request(s, answers, bank_prompts_of(s.record()), ask_bank_request);
         status != exit_status::ok)
         return status;
-    attach();
+    if (!attach())
+        return exit_status::no_interface;
     std::vector<uint8_t> library;
     int received = 0;
     {
@@ -270,7 +271,8 @@ int run_bank_send(const Arguments& a)
     std::vector<uint8_t> library;
     if (!s.load_template(a.operands[0]) || !read_library(a.operands[1], library))
         return exit_status::failed;
-    attach();
+    if (!attach())
+        return exit_status::no_interface;
     int sent = 0;
     {
         Transfer transfer;

@@ -25,10 +25,12 @@ using cli_test::kelvo;
 
 std::string dx7() { return kelvo_test::shipped_template("DX7.TEM").string(); }
 
-Bytes fixture(const std::string& name)
+std::string fixture_path(const std::string& name)
 {
-    return kelvo_test::file_bytes(std::string(KELVO_FIXTURES_DIR) + "/" + name);
+    return std::string(KELVO_FIXTURES_DIR) + "/" + name;
 }
+
+Bytes fixture(const std::string& name) { return kelvo_test::file_bytes(fixture_path(name)); }
 
 cli_test::Options far_end_at(const std::string& path)
 {
@@ -271,14 +273,20 @@ TEST_F(Transfer, APortThatCannotBeOpenedIsNoInterface)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const std::string told = "kelvo: Cannot open the MIDI port " + c.path + ": " + c.reason;
-        cli_test::Result r = kelvo({"send", dx7(), file("VOICE.SYX")}, far_end_at(c.path));
-        EXPECT_EQ(r.status, 4) << r.err;
-        EXPECT_EQ(r.err.rfind(told, 0), 0u) << r.err;
-        r = kelvo({"receive", dx7(), file("GOT.SYX"), "1"}, far_end_at(c.path));
-        EXPECT_EQ(r.status, 4) << r.err;
-        EXPECT_EQ(r.err.rfind(told, 0), 0u) << r.err;
-        EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(file("GOT.SYX")));
+        const std::vector<std::string> commands[] = {
+            {"send", dx7(), file("VOICE.SYX")},
+            {"receive", dx7(), file("GOT.SYX"), "1"},
+            {"bank", "send", dx7(), fixture_path("banks/yamaha_dx7_rom1a_bank.syx")},
+            {"bank", "receive", dx7(), file("GOT.SYX"), "1"},
+        };
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(command[0] + " " + command[1]);
+            cli_test::Result r = kelvo(command, far_end_at(c.path));
+            EXPECT_EQ(r.status, 4) << r.err;
+            EXPECT_EQ(r.err.rfind(told, 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(file("GOT.SYX")));
+        }
     }
     EXPECT_EQ(kelvo_test::file_bytes(file("PLAIN.BIN")), (Bytes{1, 2, 3}));
 }
