@@ -1,0 +1,269 @@
+// Banks on the real clock, with a pseudo-terminal as the card's cable and an instrument in
+// another process at its far side: a DX7 bank answered with active sensing woven in, a D-110
+// tone memory asked for tone by tone, Esc part-way through either, and a bank sent, whose bytes
+// the far end notes with the time each arrived.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "card/mpu401.h"
+#include "instrument/raw_port.h"
+#include "mcc/mcc.h"
+#include "midi/bank_transfer.h"
+#include "midi/midi.h"
+#include "platform/pc.h"
+#include "template/template.h"
+#include "template/template_bank.h"
+#include "tests/integration/rig.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+using kelvo_integration::TemplateDir;
+
+constexpr size_t log_size = 32768;
+
+// What the far end heard, with the monotonic time each byte was read, in memory both
+// processes see.
+struct CableLog {
+    std::atomic<uint32_t> got{0};
+    uint8_t bytes[log_size] = {};
+    int64_t at_ns[log_size] = {};
+    std::atomic<uint32_t> answered{0};
+};
+
+enum class Plays { dx7_bank, d110_tones, listens };
+
+struct Script {
+    Plays plays;
+    bytes bank;  // what it answers from
+};
+
+bytes bank_fixture(const char* name)
+{
+    return kelvo_test::file_bytes(std::string(KELVO_FIXTURES_DIR) + "/banks/" + name);
+}
+
+// Writes as an instrument's transmitter does, 3125 bytes a second, a few at a time.
+bool write_paced(int master, const bytes& out)
+{
+    constexpr size_t chunk = 8;
+    const int64_t start = bench::monotonic_ns();
+    for (size_t i = 0; i < out.size(); i += chunk) {
+        const int64_t due = start + static_cast<int64_t>(i) * 320'000;
+        timespec at{static_cast<time_t>(due / 1'000'000'000),
+                    static_cast<long>(due % 1'000'000'000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+        const size_t n = std::min(chunk, out.size() - i);
+        if (write(master, out.data() + i, n) != static_cast<ssize_t>(n))
+            return false;
+    }
+    return true;
+}
+
+// The reply to a complete message, or nothing.
+bytes answer(const Script& s, const bytes& msg)
+{
+    if (s.plays == Plays::dx7_bank && msg == bytes{0xF0, 0x43, 0x20, 0x09, 0xF7}) {
+        bytes out;
+        for (size_t i = 0; i < s.bank.size(); ++i) {
+            if (i % 150 == 75)
+                out.push_back(0xFE);  // active sensing, every 50 ms or so
+            out.push_back(s.bank[i]);
+        }
+        return out;
+    }
+    // RQ1 for tone m at 08 2m 00 from unit 17: the tone memory's message m.
+    if (s.plays == Plays::d110_tones && msg.size() == 13 && msg[1] == 0x41 && msg[2] == 0x10 &&
+        msg[4] == 0x11 && msg[5] == 0x08) {
+        const size_t m = msg[6] / 2;
+        if ((m + 1) * 266 <= s.bank.size())
+            return bytes(s.bank.begin() + static_cast<long>(m * 266),
+                         s.bank.begin() + static_cast<long>((m + 1) * 266));
+    }
+    return {};
+}
+
+[[noreturn]] void play(int master, CableLog* log, const Script& s)
+{
+    bench::SpinningReader reader(master);
+    bytes message;
+    for (;;) {
+        uint8_t buf[256];
+        int64_t t = 0;
+        const size_t n = reader.look(buf, sizeof buf, t);
+        if (reader.closed())
+            _exit(0);
+        if (n == 0) {
+            timespec pause{0, 50'000};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t at = log->got.load();
+            if (at < log_size) {
+                log->bytes[at] = buf[k];
+                log->at_ns[at] = t;
+            }
+            log->got.store(at + 1);
+            if (buf[k] == 0xF0)
+                message.clear();
+            message.push_back(buf[k]);
+            if (buf[k] != 0xF7)
+                continue;
+            const bytes reply = answer(s, message);
+            message.clear();
+            if (reply.empty())
+                continue;
+            if (!write_paced(master, reply))
+                _exit(0);
+            log->answered.fetch_add(1);
+        }
+    }
+}
+
+uint64_t stop_at_us = 0;
+int stop_when_due() { return pc::now_us() >= stop_at_us ? 1 : -1; }
+
+class RealClockBank : public ::testing::Test {
+protected:
+    void start(const Script& script, const char* template_file)
+    {
+        ASSERT_TRUE(bench::start_far_end(far, [script](int master, CableLog* log) {
+            play(master, log, script);
+        }));
+        mcc_close_nr();
+        pc::reset();
+        pc::use_real_clock();
+        port = bench::open_cable(far);
+        ASSERT_TRUE(port);
+        card = std::make_unique<card::Mpu401>();
+        card->connect(port.get());
+        pc::attach(card.get());
+        ASSERT_TRUE(bench::tell_far_end_to_begin(far));
+        std::strcpy(t.template_file_name, template_file);
+        std::strcpy(t.patch_file_name, "*NONE");
+        ASSERT_EQ(kT_load_template_quiet(&t, nullptr, 1), 1);
+        t.MIDI_interrupt_address = default_card_port;
+        for (dump_req_struct& e : t.bank->request)
+            if (e.dp != nullptr)
+                e.dnum = std::strstr(e.dp, "Unit") != nullptr ? 17 : 1;
+    }
+    void TearDown() override
+    {
+        kM_set_cancel_check(nullptr);
+        if (t.template_loaded)
+            kT_free_template(&t);
+        mcc_close_nr();
+        if (card)
+            pc::detach(card.get());
+        const bool started = port != nullptr;
+        port.reset();  // the far end ends once its terminal has closed
+        if (started)
+            bench::stop_far_end(far);
+        pc::reset();
+    }
+    void expect_cancelled_after(uint64_t us)
+    {
+        stop_at_us = pc::now_us() + us;
+        kM_set_cancel_check(stop_when_due);
+        bytes library = {1};
+        EXPECT_EQ(kM_receive_bank(&t, library), 0);
+        kM_set_cancel_check(nullptr);
+        EXPECT_EQ(kM_last_failure(), kM_cancelled);
+        EXPECT_TRUE(library.empty());
+        EXPECT_EQ(mcc_is_open(), 0);
+    }
+    // Waits (generously) until the far end has heard `count` bytes.
+    bool heard_at_least(uint32_t count) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (far.shared->got.load() < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    TemplateDir dir;
+    bench::FarEnd<CableLog> far;
+    std::unique_ptr<instrument::RawPort> port;
+    std::unique_ptr<card::Mpu401> card;
+    template_struct t{};
+};
+
+TEST_F(RealClockBank, TheDx7BankComesByteForByteWithActiveSensingWovenIn)
+{
+    const bytes bank = bank_fixture("yamaha_dx7_rom1a_bank.syx");
+    start({Plays::dx7_bank, bank}, "DX7.TEM");
+    bytes library;
+    ASSERT_EQ(kM_receive_bank(&t, library), 1) << kM_last_failure();
+    EXPECT_EQ(library, bank);
+    EXPECT_EQ(far.shared->answered.load(), 1u);
+}
+
+TEST_F(RealClockBank, TheD110ToneMemoryComesToneByTone)
+{
+    const bytes tones = bank_fixture("roland_d10_tone_memory_bank.syx");
+    start({Plays::d110_tones, tones}, "D110.TEM");
+    bytes library;
+    ASSERT_EQ(kM_receive_bank(&t, library), 1) << kM_last_failure();
+    EXPECT_EQ(library, tones);
+    EXPECT_EQ(far.shared->answered.load(), 64u);
+}
+
+// Esc (through the cancel check) part-way: the DX7's bank is still coming, the D-110's tones
+// are a few in.
+TEST_F(RealClockBank, EscPartWayThroughTheDx7BankLeavesNoLibrary)
+{
+    start({Plays::dx7_bank, bank_fixture("yamaha_dx7_rom1a_bank.syx")}, "DX7.TEM");
+    expect_cancelled_after(700'000);
+}
+
+TEST_F(RealClockBank, EscPartWayThroughTheD110TonesLeavesNoLibrary)
+{
+    start({Plays::d110_tones, bank_fixture("roland_d10_tone_memory_bank.syx")}, "D110.TEM");
+    expect_cancelled_after(1'500'000);
+    EXPECT_GT(far.shared->answered.load(), 0u);
+    EXPECT_LT(far.shared->answered.load(), 64u);
+}
+
+TEST_F(RealClockBank, ABankSentArrivesByteForByteAtWireSpeed)
+{
+    const bytes bank = bank_fixture("yamaha_dx7_rom2b_bank.syx");
+    start({Plays::listens, {}}, "DX7.TEM");
+    ASSERT_EQ(kM_send_bank(&t, bank), 1) << kM_last_failure();
+    ASSERT_TRUE(heard_at_least(static_cast<uint32_t>(bank.size())));
+    const CableLog& log = *far.shared;
+    ASSERT_EQ(log.got.load(), bank.size());
+    EXPECT_EQ(bytes(log.bytes, log.bytes + bank.size()), bank);
+    // No faster than the wire: over the whole bank, and in any tenth of a second (the far end
+    // reads what has come at each look, so a late look sees a few bytes at once).
+    const int64_t byte_ns = 320'000;
+    const size_t n = bank.size();
+    EXPECT_GE(log.at_ns[n - 1] - log.at_ns[0], static_cast<int64_t>(n - 1 - 32) * byte_ns);
+    const int64_t window_ns = 100'000'000;
+    size_t from = 0;
+    size_t most = 0;
+    for (size_t to = 0; to < n; ++to) {
+        while (log.at_ns[to] - log.at_ns[from] > window_ns)
+            ++from;
+        most = std::max(most, to - from + 1);
+    }
+    EXPECT_LE(most, static_cast<size_t>(window_ns / byte_ns) + 32);
+}
+
+}  // namespace
