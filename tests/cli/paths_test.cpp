@@ -172,6 +172,27 @@ TEST_F(Paths, ATemplateNameFindsTheShippedOnePastAFolderOrPipe)
     }
 }
 
+// A name found among the shipped templates keeps the reason it could not be read there.
+TEST_F(Paths, ATemplateNameThatIsNoFileAmongTheShippedOnesSaysWhy)
+{
+    std::filesystem::create_directory(dir.file("shipped"));
+    std::filesystem::create_directory(dir.file("work"));
+    ASSERT_EQ(mkfifo(dir.file("shipped/PIPE.TEM").c_str(), 0600), 0);
+    cli_test::Options o;
+    o.dir = dir.file("work");
+    o.env = {{"KELVO_TEMPLATES", file("shipped")}};
+    for (const char* name : {"pipe", "PIPE.TEM"}) {
+        cli_test::Result r = kelvo({"show", name, fixture()}, o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("kelvo: ") + name +
+                             ": Can't open template file PIPE.TEM: not a regular file\n");
+        r = kelvo({"check", name}, o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string(name) +
+                             ": error: Can't open template file PIPE.TEM: not a regular file\n");
+    }
+}
+
 // What the checker calls broken may load with nothing to show, or show it wrongly.
 TEST_F(Paths, ShowOfABrokenTemplateFailsSayingSo)
 {

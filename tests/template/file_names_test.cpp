@@ -1,4 +1,7 @@
 // Completing names and finding DOS names on the host's file system.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -191,12 +194,36 @@ TEST_F(ShippedFolder, ANameNotInTheWorkingFolderIsLookedForInTheShippedOne)
     EXPECT_STREQ(t_.lsa[1].lt, "mine");
 }
 
+// A folder or a pipe under the name in the working folder is no template: it is passed over
+// as a missing file is, and a pipe without a writer keeps nothing waiting.
+TEST_F(ShippedFolder, WhatIsNoFileInTheWorkingFolderIsPassedOver)
+{
+    write("shipped/SYNTH.TEM", with_literal("shipped"));
+    for (bool folder : {true, false}) {
+        std::filesystem::remove_all("SYNTH.TEM");
+        if (folder)
+            std::filesystem::create_directory("SYNTH.TEM");
+        else
+            ASSERT_EQ(mkfifo("SYNTH.TEM", 0600), 0);
+        ASSERT_EQ(load_name("synth"), 1) << folder;
+        EXPECT_STREQ(t_.lsa[1].lt, "shipped");
+        EXPECT_EQ(kT_open_error(), 0);
+        kT_free_template(&t_);
+    }
+    // With nothing in the shipped folder, the working folder's reason is the one kept.
+    std::filesystem::remove("shipped/SYNTH.TEM");
+    EXPECT_EQ(load_name("synth"), 0);
+    EXPECT_EQ(kT_open_error(), EINVAL);
+    EXPECT_EQ(dos_open_reason(kT_open_error()), "not a regular file");
+}
+
 TEST_F(ShippedFolder, ANameInNeitherFolderIsReportedAsTyped)
 {
     EXPECT_EQ(load_name("nosuch"), 0);
     EXPECT_STREQ(t_.template_file_name, "NOSUCH.TEM");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), "Can't open template file NOSUCH.TEM.");
+    EXPECT_EQ(kT_open_error(), ENOENT) << "for a caller that tells the reason";
 }
 
 TEST_F(ShippedFolder, WithoutTheSettingTheBuildsFolderIsUsed)
@@ -209,6 +236,34 @@ TEST_F(ShippedFolder, WithoutTheSettingTheBuildsFolderIsUsed)
 
     setenv("KELVO_TEMPLATES", "", 1);  // empty counts as unset
     EXPECT_EQ(load_name("example"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class FileExtension : public TemplateDir {};
+
+// The extension completes patch file names; one with a separator would send patches to another
+// folder, so it is not taken and the one before stays, as for a .FILE line without one.
+TEST_F(FileExtension, WithAPathSeparatorIsNotTaken)
+{
+    struct extension_case {
+        const char* line;
+        const char* extension;
+    };
+    for (const extension_case c :
+         {extension_case{"15,SYX\n", "SYX"}, extension_case{"15,S/N\n", "SYN"},
+          extension_case{"15,\\SY\n", "SYN"}, extension_case{"15,SY/X\n", "SYN"},
+          // Only the first 3 characters are the extension.
+          extension_case{"15,SYX/\n", "SYX"}}) {
+        ASSERT_EQ(load(".FILE\n15,SYN\n"), 1);
+        kT_free_template(&t_);
+        ASSERT_EQ(load(std::string(".FILE\n") + c.line), 1) << c.line;
+        EXPECT_STREQ(t_.default_extension, c.extension) << c.line;
+        EXPECT_EQ(t_.patch_lng, 15) << "the length is taken all the same";
+        kT_free_template(&t_);
+    }
 }
 
 }  // namespace
