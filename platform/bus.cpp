@@ -105,12 +105,15 @@ uint64_t wait_once(uint64_t deadline_us, int input_fd, bool& input_ready)
     // The caller waits on what it read last. An event that has fallen due since the read (on
     // the real clock time runs on between the two: the end of the card's 10 us busy spell after
     // a command is one) may be what it waits for, and it raises nothing that would end a
-    // sleep: the caller reads again first.
+    // sleep: the caller reads again first. So it does when the catching up delivers an
+    // interrupt, whose handler may have left it what it waits for (the last byte of a reply in
+    // the receive ring), with nothing more to come that would wake it.
     uint64_t due = looked_due;
     looked_due = pc::forever;
+    uint64_t delivered = pc::pic::deliveries();
     pc::service();
     uint64_t now = pc::now_us();
-    if (now >= deadline_us || due <= now)
+    if (now >= deadline_us || due <= now || pc::pic::deliveries() != delivered)
         return now;
     if (wait_hook)
         wait_hook();

@@ -168,6 +168,22 @@ TEST_F(Clock, AWaitBegunAfterTheEventItWaitsForReturnsAtOnce)
     }
 }
 
+// The same for an interrupt that the wait's own catching up delivers: its handler may have
+// left the caller what it waits for (a reply's last byte in the receive ring, when the caller
+// had looked at the ring and not at a port), and nothing more may come to end the sleep.
+TEST_F(Clock, AWaitThatDeliversAnInterruptReturnsAtOnce)
+{
+    Alarm alarm;
+    alarm.plan = {100};
+    pc::attach(&alarm);
+    setvect(11, alarm_handler);
+    outportb(0x21, 0xF4);
+    pc::clock::set_virtual_now(150);
+    EXPECT_EQ(pc::wait_until(65'000), 150u);
+    EXPECT_EQ(delivered_at, std::vector<uint64_t>{150});
+    EXPECT_EQ(pc::wait_until(65'000), 65'000u);  // nothing more to come: the deadline
+}
+
 TEST_F(Clock, MaskedOrDisabledEventsAreDeliveredLater)
 {
     Alarm alarm;
