@@ -14,19 +14,41 @@ namespace {
 
 bool value_code(const record_field_struct& e)
 {
-    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "HX") || code_is(e.rt, "HR");
+    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "AN") ||
+           code_is(e.rt, "HX") || code_is(e.rt, "HR") || code_is(e.rt, "NR");
+}
+
+bool checksum_code(const record_field_struct& e)
+{
+    return code_is(e.rt, "CS") || code_is(e.rt, "CN");
 }
 
 // The bytes an entry covers, or -1 when what it is gives none.
 int covered(const template_struct& t, const record_field_struct& e)
 {
-    if (code_is(e.rt, "CO") || code_is(e.rt, "CS"))
+    if (code_is(e.rt, "CO") || checksum_code(e))
         return 1;
     if (code_is(e.rt, "HX") || code_is(e.rt, "HR") || is_slot_number(e.rt))
         return e.rl == 1 || e.rl == 2 ? e.rl : -1;
+    if (code_is(e.rt, "NR"))  // one data byte as a nibble pair
+        return e.rl == 1 ? 2 : -1;
     if (t.fsa == nullptr || e.rd1 < 1 || e.rd1 > t.fcnt)
         return -1;
     return code_is(e.rt, "A1") ? t.fsa[e.rd1].fl : 2 * t.fsa[e.rd1].fl;
+}
+
+// The bits of its `index`-th byte that an entry writes: a number of one data byte may keep a
+// bit field of it (of a nibble pair's data byte, for NR).
+unsigned bits_written(const record_field_struct& e, int width, int index)
+{
+    const unsigned mask = static_cast<unsigned>(e.rd4) & 0xFF;
+    if (mask == 0)
+        return 0xFF;
+    if (width == 1 && (code_is(e.rt, "HX") || code_is(e.rt, "HR")))
+        return mask;
+    if (code_is(e.rt, "NR"))
+        return index == 0 ? mask & 0x0F : mask >> 4;
+    return 0xFF;
 }
 
 struct part {
@@ -47,11 +69,11 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
     for (int i = 1; i <= list.count(); ++i) {
         const record_field_struct& e = list.list[static_cast<size_t>(i)];
         const int line = list.lines[static_cast<size_t>(i)];
-        const bool known = value_code(e) || code_is(e.rt, "CO") || code_is(e.rt, "CS") ||
+        const bool known = value_code(e) || code_is(e.rt, "CO") || checksum_code(e) ||
                            (slot_numbers && is_slot_number(e.rt));
         if (!known) {
-            out.error(line, say("type '%.2s' is none of A1, A2, HX, HR, CO, CS%s: the entry "
-                                "does nothing",
+            out.error(line, say("type '%.2s' is none of A1, A2, AN, HX, HR, NR, CO, CS, CN%s: "
+                                "the entry does nothing",
                                 e.rt, slot_numbers ? " and SN" : ""));
             continue;
         }
@@ -62,8 +84,10 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
         }
         const int width = covered(t, e);
         if (width < 0) {
-            out.error(line, say("an %.2s entry is 1 or 2 bytes long, not %d: the entry does "
-                                "nothing",
+            out.error(line, say(code_is(e.rt, "NR") ? "an %.2s entry is one data byte (length "
+                                                      "1), not %d: the entry does nothing"
+                                                    : "an %.2s entry is 1 or 2 bytes long, not "
+                                                      "%d: the entry does nothing",
                                 e.rt, e.rl));
             continue;
         }
@@ -73,7 +97,7 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
                                 e.ro, e.ro + width - 1, in.what, in.size));
             continue;
         }
-        if (code_is(e.rt, "CS")) {
+        if (checksum_code(e)) {
             const int first = checksum_first(e);
             const int last = checksum_last(e);
             if (first > last)
@@ -86,11 +110,9 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
             else if (e.ro >= first && e.ro <= last)
                 out.error(line, say("the checksum at %d lies inside the range it sums", e.ro));
         }
-        const unsigned mask =
-            width == 1 && code_is(e.rt, "HX") && (e.rd4 & 0xFF) != 0 ? (e.rd4 & 0xFF) : 0xFF;
         for (int b = e.ro; b < e.ro + width; ++b) {
             bit_owner& o = owners[b];
-            const unsigned bits = width == 1 ? mask : 0xFF;
+            const unsigned bits = bits_written(e, width, b - e.ro);
             if ((o.bits & bits) != 0)
                 out.error(line, say("writes bits of byte %d that line %d writes too", b, o.line));
             o.bits |= bits;

@@ -99,11 +99,13 @@ void move_record(const template_struct& tp, bank_form& form)
     for (int i = 1; tp.rsa != nullptr && i <= tp.rcnt; ++i) {
         record_field_struct e = tp.rsa[i];
         int width = std::max<int>(e.rl, 1);
-        if (e.rt[0] == 'A')
-            width = e.rl * (e.rt[1] == '2' ? 2 : 1);
+        if (e.rt[0] == 'A')  // A2 and AN take two bytes a character
+            width = e.rl * (e.rt[1] == '1' ? 1 : 2);
+        if (std::strcmp(e.rt, "NR") == 0)  // one data byte as a nibble pair
+            width = 2;
         if (e.ro < from || e.ro + width > to)
             continue;
-        if (std::strcmp(e.rt, "CS") == 0) {
+        if (std::strcmp(e.rt, "CS") == 0 || std::strcmp(e.rt, "CN") == 0) {
             if (e.rd2 < from || e.rd3 >= to)
                 continue;
             e.rd2 = static_cast<int16_t>(e.rd2 - from);

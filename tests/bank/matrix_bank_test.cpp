@@ -28,8 +28,9 @@ std::vector<std::pair<size_t, Bytes>> messages_of(const Bytes& file)
         size_t end = at;
         while (end < file.size() && file[end] != 0xF7)
             ++end;
-        out.push_back({at, Bytes(file.begin() + static_cast<long>(at),
-                                 file.begin() + static_cast<long>(std::min(end + 1, file.size())))});
+        out.push_back(
+            {at, Bytes(file.begin() + static_cast<long>(at),
+                       file.begin() + static_cast<long>(std::min(end + 1, file.size())))});
         at = end + 1;
     }
     return out;
@@ -101,7 +102,8 @@ TEST(MatrixBank, AskedForSlotBySlot)
     EXPECT_TRUE(bank::request_per_slot(tem.t));
     EXPECT_EQ(bank::request_count(tem.t), 100);
     EXPECT_EQ(bank::reply_length(tem.t), 275);
-    EXPECT_EQ(bank::compose_bank_request(tem.t, 66), (Bytes{0xF0, 0x10, 0x06, 0x04, 0x01, 66, 0xF7}));
+    EXPECT_EQ(bank::compose_bank_request(tem.t, 66),
+              (Bytes{0xF0, 0x10, 0x06, 0x04, 0x01, 66, 0xF7}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -574,6 +575,90 @@ TEST_F(CheckCommand, ListCutShortIsToldOnItsLineAlone)
         ASSERT_EQ(out.size(), 2u) << r.out;
         EXPECT_EQ(out[0].rfind(std::string(c.name) + ":" + c.finding, 0), 0u) << r.out;
         EXPECT_EQ(out[1], "1 template checked: 1 error, 0 warnings");
+    }
+}
+
+// An instrument that sends its data as nibbles, with a bank whose slot entries are nibble
+// pairs too: clean as written, and each mistake told on its line.
+const char nibble_bank_template[] =
+    "; A small instrument that sends its data as nibbles: F0 7D 01, a 2-character name, a level "
+    "and\n"
+    "; two switches in one data byte, a checksum of the data, F7; its bank F0 7D 02, 4 slots of "
+    "the\n"
+    "; single's bytes 3 to 9, F7.\n"
+    ".LITERALS\n"
+    "3,3,\"Name\"\n"
+    "5,3,\"Level\"\n"
+    "7,3,\"Chorus\"\n"
+    "9,3,\"Mono\"\n"
+    ".FIELDS\n"
+    "1,3,20,A,2,1\n"
+    "2,5,20,D,4,2,0,65409,127\n"
+    "3,7,20,D,1,3,0,0,1\n"
+    "4,9,20,D,1,4,0,0,1\n"
+    ".MESSAGES\n"
+    "1,\"Name, 2 characters\"\n"
+    "2,\"Level, -127 to 127\"\n"
+    "3,\"Chorus, 0 or 1\"\n"
+    "4,\"Mono, 0 or 1\"\n"
+    ".FILE\n"
+    "13,SYX\n"
+    ".RECORD\n"
+    "@LENGTH 13\n"
+    "0,CO,1,240\n"
+    "1,CO,1,125\n"
+    "2,CO,1,1\n"
+    "3,AN,2,1\n"
+    "7,NR,1,2\n"
+    "9,NR,1,3,0,0,1\n"
+    "9,NR,1,4,7,1,16\n"
+    "11,CN,1,0,3,10,0\n"
+    "12,CO,1,247\n"
+    ".BANK\n"
+    "@LENGTH 36\n"
+    "@SLOTS 4,3,8\n"
+    "0,CO,1,240\n"
+    "1,CO,1,125\n"
+    "2,CO,1,2\n"
+    "35,CO,1,247\n"
+    "@EACH\n"
+    "0,AN,2,1\n"
+    "4,NR,1,2\n"
+    "6,NR,1,3,0,0,1\n"
+    "6,NR,1,4,7,1,16\n";
+
+TEST_F(CheckCommand, NibbleEntriesOfABankSlot)
+{
+    const struct {
+        const char* name;
+        const char* find;
+        const char* replace;
+        const char* finding;  // empty: nothing to tell
+    } cases[] = {
+        {"CLEAN.TEM", "", "", ""},
+        {"BITS.TEM", "6,NR,1,4,7,1,16", "6,NR,1,4,7,1,17",
+         "BITS.TEM:43: error: writes bits of byte 6 that line 42 writes too"},
+        {"LONG.TEM", "4,NR,1,2", "4,NR,2,2",
+         "LONG.TEM:41: error: an NR entry is one data byte (length 1), not 2"},
+        {"PAST.TEM", "6,NR,1,3,0,0,1", "7,NR,1,3,0,0,1",
+         "PAST.TEM:42: error: bytes 7-8 lie past the slot's 8 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = nibble_bank_template;
+        if (c.find[0] != '\0') {
+            const size_t at = text.rfind(c.find);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, std::strlen(c.find), c.replace);
+        }
+        dir.write(c.name, text);
+        const program_result r = check({c.name});
+        if (c.finding[0] == '\0') {
+            EXPECT_EQ(r.out, "1 template checked: 0 errors, 0 warnings\n");
+            continue;
+        }
+        EXPECT_TRUE(printed(r.out, c.finding)) << r.out;
+        EXPECT_EQ(r.status, 1);
     }
 }
 
