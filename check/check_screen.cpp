@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check/check_findings.h"
+#include "template/value_list_form.h"
 #include "ui/kit.h"
 
 namespace check {
@@ -236,7 +237,7 @@ void check_popup(const screen_field_struct& f, int line, findings& out)
         return;
     }
     // The same choice of form as the editing screen makes when it opens the list.
-    const bool multi = list.vn >= static_cast<int16_t>(19 - f.fvr);
+    const bool multi = list_opens_in_columns(f, list.vn);
     const vListBox box = vPopMenuBox(f.fvr, f.fvc, list.vt, "", multi);
     if (box.rows_shown < box.rows)
         out.warning(line,

@@ -5,6 +5,7 @@
 #include "screen/cursor.h"
 #include "screen/paint.h"
 #include "screen/state.h"
+#include "template/value_list_form.h"
 #include "ui/kit.h"
 
 namespace screen {
@@ -23,7 +24,7 @@ void popup(int fldnum)
     const valid_struct& table = *f->fv;
     int initial = validindex(fldnum);
     int select;
-    if (table.vn < static_cast<int16_t>(19 - f->fvr))
+    if (!list_opens_in_columns(*f, table.vn))
         select = vPopMenuSL(f->fvr, f->fvc, table.vt, initial, v_std_esc, "");
     else
         select = vPopMenuRL(f->fvr, f->fvc, table.vt, initial, v_std_esc, "");
