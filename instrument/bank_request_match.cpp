@@ -43,6 +43,8 @@ bool has_constant(const std::vector<dump_req_struct>& entries, int n)
 
 }  // namespace
 
+bool single_carries_slot(const template_struct& t) { return single_slot_entry(t) != nullptr; }
+
 BankKey bank_answers(const template_struct& t)
 {
     BankKey answers;

@@ -76,6 +76,7 @@ private:
     bool take_bank_message();
     bool take_store_message(InstrumentTemplate* single_before);
     void take_slot_of_single(InstrumentTemplate& t);
+    void file_slots_as_singles(InstrumentTemplate& t);
     void start_phrase(uint64_t t_us);
     void stop_phrase(uint64_t t_us);
 

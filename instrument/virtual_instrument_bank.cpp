@@ -7,6 +7,9 @@
 #include "bank/bank_request.h"
 #include "bank/bank_slot.h"
 #include "instrument/bank_request_match.h"
+#include "instrument/dump_request_match.h"
+#include "instrument/patch_bank.h"
+#include "instrument/patch_key.h"
 #include "instrument/virtual_instrument.h"
 #include "patch/entry_bytes.h"
 #include "patch/entry_kind.h"
@@ -135,6 +138,11 @@ bool VirtualInstrument::take_bank_message()
         if (got.slots.front().form == 0) {
             t->bank = exclusive_;
         } else {
+            // A memory made now takes the bank's own bytes (its channel) from the one sent.
+            if (t->bank.empty())
+                t->bank =
+                    bank::create_bank(r, bank::extract_slot(r, exclusive_.data(), got.slots.front(),
+                                                            got.slots.front().index));
             std::vector<uint8_t>& memory = bank_memory(*t);
             const bank::bank_contents mine = bank::read_bank(r, memory.data(), memory.size());
             for (const bank::slot_place& place : got.slots) {
@@ -146,10 +154,32 @@ bool VirtualInstrument::take_bank_message()
                                  place.index, single);
             }
         }
+        file_slots_as_singles(*t);
         ++banks_kept_;
         return true;
     }
     return false;
+}
+
+// Where the single's request asks for a slot, each slot of the bank is from now on what that
+// request gets, filed as a single sent to the instrument is.
+void VirtualInstrument::file_slots_as_singles(InstrumentTemplate& t)
+{
+    const template_struct& r = t.record;
+    if (!single_carries_slot(r))
+        return;
+    const bank::bank_contents mine = bank::read_bank(r, t.bank.data(), t.bank.size());
+    const BankKey unsaid = t.asked ? t.last_key : BankKey(prompted_entries(r), 0);
+    for (size_t k = 0; k < mine.slots.size(); ++k) {
+        const std::vector<uint8_t> single =
+            bank::extract_slot(r, t.bank.data(), mine.slots[k], static_cast<int>(k));
+        const int n = static_cast<int>(single.size());
+        if (fit_patch(r, single.data(), n) != PatchFit::good)
+            continue;
+        const BankKey key = patch_key(r, single.data(), n, unsaid);
+        if (t.kept.size() < kept_patch_limit || t.kept.count(key) != 0)
+            t.kept[key] = single;
+    }
 }
 
 // The single just before goes into the slot that the store message names.

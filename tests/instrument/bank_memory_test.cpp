@@ -95,5 +95,20 @@ TEST_F(BankMemory, AnAllDataDumpFillsTheSinglesOfTheBank)
               Bytes(all.begin() + 8, all.begin() + 8 + 64 * 131));
 }
 
+// A single asked for alone is then that slot of the bank too.
+TEST_F(BankMemory, ASingleAskedForAloneIsItsSlotOfTheBankSent)
+{
+    const Bytes all = bank_fixture("kawai_k4_all_data_a401.syx");
+    deliver(synth, all, t_us);
+    for (uint8_t patch : {0, 9, 63}) {
+        const Bytes single =
+            exchange(synth, {0xF0, 0x40, 0x00, 0x00, 0x00, 0x04, 0x00, patch, 0xF7}, t_us);
+        ASSERT_EQ(single.size(), 140u) << int{patch};
+        const auto slot = all.begin() + 8 + 131 * patch;
+        EXPECT_EQ(Bytes(single.begin() + 8, single.end() - 1), Bytes(slot, slot + 131))
+            << int{patch};
+    }
+}
+
 }  // namespace
 }  // namespace instrument_tests
