@@ -14,7 +14,8 @@
 
 namespace {
 
-const char* const shipped[] = {"DX7.TEM", "DX21.TEM", "K4.TEM", "K1.TEM", "D110.TEM", "DW8000.TEM"};
+const char* const shipped[] = {"DX7.TEM",  "DX21.TEM",   "K4.TEM",    "K1.TEM",
+                               "D110.TEM", "DW8000.TEM", "MATRIX.TEM"};
 constexpr size_t shipped_count = sizeof shipped / sizeof shipped[0];
 
 // Loaded once: loading them for every input would be most of the run.

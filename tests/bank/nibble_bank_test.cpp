@@ -21,8 +21,10 @@ using Bytes = std::vector<uint8_t>;
 // Single: F0 7D 01, name (2 characters), level, a byte of two switches, checksum of the data,
 // F7. Bank: F0 7D 02, 4 slots of the single's bytes 3 to 10, F7.
 const char nibble_template[] =
-    "; A small instrument that sends its data as nibbles: F0 7D 01, a 2-character name, a level and\n"
-    "; two switches in one data byte, a checksum of the data, F7; its bank F0 7D 02, 4 slots of the\n"
+    "; A small instrument that sends its data as nibbles: F0 7D 01, a 2-character name, a level "
+    "and\n"
+    "; two switches in one data byte, a checksum of the data, F7; its bank F0 7D 02, 4 slots of "
+    "the\n"
     "; single's bytes 3 to 9, F7.\n"
     ".LITERALS\n"
     "3,3,\"Name\"\n"
