@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "instrument/instrument_sound.h"
 #include "instrument/raw_port.h"
 #include "instrument/virtual_instrument.h"
 #include "template/template_folder.h"
@@ -19,7 +20,7 @@ std::string environment(const char* name)
 
 }  // namespace
 
-FarEnd choose_far_end()
+FarEnd choose_far_end(bool with_sound)
 {
     FarEnd end;
     std::string midi = environment("KELVO_MIDI");
@@ -41,6 +42,11 @@ FarEnd choose_far_end()
             for (const std::string& d : directories)
                 where += (where.empty() ? "" : " or ") + d;
             end.error = "The virtual instrument cannot read its templates in " + where + ".";
+        }
+        if (with_sound) {
+            std::string told = give_instrument_sound(*instrument);
+            if (!told.empty())
+                end.error += (end.error.empty() ? "" : "\n") + told;
         }
         end.port = std::move(instrument);
         return end;

@@ -14,12 +14,14 @@ namespace instrument {
 struct FarEnd {
     bool card_present = true;
     std::unique_ptr<card::MidiPort> port;  // null: the card's cable goes nowhere
-    std::string error;                     // one line for standard error, empty when all is well
+    std::string error;                     // lines for standard error, empty when all is well
     // KELVO_MIDI names a port that cannot be opened (error says why): a transfer through the
     // card has nothing to go to.
     bool port_missing = false;
 };
 
-FarEnd choose_far_end();
+// `with_sound`: the virtual instrument sounds its DX7 voices as KELVO_AUDIO says (the editor);
+// without it, it stays silent (the command line's transfers play no notes).
+FarEnd choose_far_end(bool with_sound = false);
 
 }  // namespace instrument

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "instrument/dump_request_match.h"
+#include "instrument/dx7_voice.h"
 #include "instrument/patch_bank.h"
 #include "instrument/patch_key.h"
 #include "instrument/phrase.h"
@@ -39,6 +40,9 @@ VirtualInstrument::VirtualInstrument(const std::vector<std::string>& directories
         }
     }
 }
+
+// The sound plays out the last notes before it goes.
+VirtualInstrument::~VirtualInstrument() = default;
 
 void VirtualInstrument::clear_memory()
 {
@@ -93,6 +97,11 @@ void VirtualInstrument::log(uint8_t byte)
 void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
 {
     log(byte);
+    if (sound_) {
+        sound_->time(t_us);
+        if (heard_.feed(byte))
+            sound_->message(heard_.msg, heard_.have, t_us);
+    }
     if (midi::is_real_time(byte)) {
         realtime(byte, t_us);
         return;
@@ -140,7 +149,7 @@ void VirtualInstrument::exclusive(uint64_t t_us)
     const bool taken =
         !exclusive_too_long_ && (answer_bank_request(t_us, true) || answer_request(t_us) ||
                                  answer_bank_request(t_us, false) || take_bank_message() ||
-                                 take_store_message(single_before) || keep_patch());
+                                 take_store_message(single_before) || keep_patch(t_us));
     before_exclusive_.clear();
     if (!taken)
         ++messages_ignored_;
@@ -157,6 +166,7 @@ bool VirtualInstrument::answer_request(uint64_t t_us)
         std::vector<uint8_t> patch = kept != t->kept.end() ? kept->second : bank_patch(*t, key);
         if (patch.empty())
             continue;
+        sound_patch(patch, t_us);
         out_.send(t_us + answer_delay_us, std::move(patch), false);
         t->asked = true;
         t->last_key = key;
@@ -216,7 +226,7 @@ void VirtualInstrument::fill_from_siblings(const InstrumentTemplate& t, const Ba
 // shows) is taken from the request the template last answered, which is the editor's
 // receive-edit-transmit round trip; before any request, it is 0, what the editor's prompts
 // offer first.
-bool VirtualInstrument::keep_patch()
+bool VirtualInstrument::keep_patch(uint64_t t_us)
 {
     const int n = static_cast<int>(exclusive_.size());
     std::vector<InstrumentTemplate*> order;
@@ -238,6 +248,7 @@ bool VirtualInstrument::keep_patch()
         if (t->kept.size() >= kept_patch_limit && t->kept.count(key) == 0)
             return false;
         t->kept[key] = exclusive_;
+        sound_patch(exclusive_, t_us);
         ++patches_kept_;
         single_kept_ = t;
         single_kept_bytes_ = exclusive_;
@@ -266,7 +277,57 @@ void VirtualInstrument::stop_phrase(uint64_t t_us)
         out_.send(t_us, {midi::control_change, midi::all_notes_off, 0}, false);
 }
 
-bool VirtualInstrument::take(uint64_t t_us, uint8_t& byte) { return out_.take(t_us, byte); }
+bool VirtualInstrument::take(uint64_t t_us, uint8_t& byte)
+{
+    bool sent = out_.take(t_us, byte);
+    if (sound_) {
+        sound_->time(t_us);
+        if (sent && played_.feed(byte))
+            sound_->message(played_.msg, played_.have, t_us);
+    }
+    return sent;
+}
+
+// A DX7 voice is known by its bytes, whatever its template is called.
+void VirtualInstrument::sound_patch(const std::vector<uint8_t>& patch, uint64_t t_us)
+{
+    if (sound_ && is_dx7_single(patch.data(), patch.size()))
+        sound_->voice(dx7_voice_of(patch.data()), t_us);
+}
+
+// The voice of the first template, in name order, whose answer to the first request (every
+// prompt at 0, as the editor's prompts offer) would be a DX7 voice.
+bool VirtualInstrument::first_dx7_voice(Dx7Voice& voice)
+{
+    for (auto& t : templates_) {
+        if (t->record.patch_lng != static_cast<int>(dx7_single_length))
+            continue;
+        BankKey key(static_cast<size_t>(prompted_entries(t->record)), 0);
+        auto kept = t->kept.find(key);
+        std::vector<uint8_t> patch = kept != t->kept.end() ? kept->second : bank_patch(*t, key);
+        if (is_dx7_single(patch.data(), patch.size())) {
+            voice = dx7_voice_of(patch.data());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VirtualInstrument::holds_dx7_voice()
+{
+    Dx7Voice voice;
+    return first_dx7_voice(voice);
+}
+
+void VirtualInstrument::attach_sound(std::unique_ptr<SoundPlayer> player)
+{
+    sound_ = std::move(player);
+    heard_ = ChannelParser{};
+    played_ = ChannelParser{};
+    Dx7Voice voice;
+    if (sound_ && first_dx7_voice(voice))
+        sound_->voice(voice, 0);
+}
 
 uint64_t VirtualInstrument::next_byte_us() const { return out_.next_byte_us(); }
 

@@ -8,15 +8,24 @@
 // after one. Templates that show one patch a part each make one request, which the first of
 // them answers with values in every part. On MIDI Start it plays a short phrase. It shows
 // nothing on the screen; what it received and did is there for tests to read.
+//
+// Given a sound (attach_sound), it sounds the DX7 voice it holds: the one it was last sent, or
+// the one it last answered a request with, or else the one its bank would answer the first
+// request with. What it plays itself and the channel messages that reach its MIDI IN are
+// played with that voice; where its own playing comes back through the card's thru, the two
+// sound as one.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "card/midi_port.h"
+#include "instrument/channel_parser.h"
 #include "instrument/instrument_templates.h"
 #include "instrument/midi_sender.h"
+#include "instrument/sound_player.h"
 
 namespace instrument {
 
@@ -36,6 +45,10 @@ public:
     // the same name in a later one, as the editor's own search does.
     explicit VirtualInstrument(const std::vector<std::string>& directories);
 
+    ~VirtualInstrument() override;
+    VirtualInstrument(const VirtualInstrument&) = delete;
+    VirtualInstrument& operator=(const VirtualInstrument&) = delete;
+
     void deliver(uint8_t byte, uint64_t t_us) override;
     bool take(uint64_t t_us, uint8_t& byte) override;
     uint64_t next_byte_us() const override;
@@ -43,6 +56,12 @@ public:
     // Back to how it was when it started, its templates kept: no patch it was sent, nothing
     // asked, nothing on its way out, nothing counted.
     void clear_memory();
+
+    // The DX7 voice it would sound now, if it holds one: whether it has a use for a sound.
+    bool holds_dx7_voice();
+    // From now on it sounds what it plays and hears through `player`.
+    void attach_sound(std::unique_ptr<SoundPlayer> player);
+    SoundPlayer* sound() const { return sound_.get(); }
 
     // What tests read.
     bool directory_read() const { return directory_read_; }
@@ -67,7 +86,9 @@ private:
     std::vector<uint8_t> bank_patch(InstrumentTemplate& t, const BankKey& key);
     void fill_from_siblings(const InstrumentTemplate& t, const BankKey& key,
                             std::vector<uint8_t>& patch);
-    bool keep_patch();
+    bool keep_patch(uint64_t t_us);
+    bool first_dx7_voice(Dx7Voice& voice);
+    void sound_patch(const std::vector<uint8_t>& patch, uint64_t t_us);
     // The bank (virtual_instrument_bank.cpp).
     void channel_byte(uint8_t byte);
     bool answer_bank_request(uint64_t t_us, bool after_channel_message);
@@ -101,6 +122,11 @@ private:
 
     MidiSender out_;
     InstrumentTemplate* last_asked_ = nullptr;
+
+    // Its sound: null while it has none.
+    std::unique_ptr<SoundPlayer> sound_;
+    ChannelParser heard_;   // MIDI IN
+    ChannelParser played_;  // its own MIDI OUT
 
     std::vector<uint8_t> received_;
     int requests_answered_ = 0;

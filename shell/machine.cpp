@@ -44,13 +44,13 @@ void close_card()
         mcc_close();
 }
 
-machine_report attach_machine()
+machine_report attach_machine(bool with_sound)
 {
     machine_report report;
     card::Mpu401Settings settings;
     settings.irq_line = card_irq(report.told);
 
-    instrument::FarEnd far = instrument::choose_far_end();
+    instrument::FarEnd far = instrument::choose_far_end(with_sound);
     if (!far.error.empty())
         report.told += far.error + "\n";
     report.port_missing = far.port_missing;

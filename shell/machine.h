@@ -13,8 +13,9 @@ struct machine_report {
 
 // Puts the card on the bus, cabled to the far end; a far end that cannot be had leaves the
 // card cabled to nothing, and is in the report. The card stays until the program ends, and the
-// driver is closed at exit however the program ends.
-machine_report attach_machine();
+// driver is closed at exit however the program ends. `with_sound`: the built-in instrument
+// sounds what it plays (the editor's recording and playback).
+machine_report attach_machine(bool with_sound = false);
 
 // Closes the driver if recording or playback left it open.
 void close_card();

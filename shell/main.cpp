@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     if (argc > 1)
         return kelvo_command_line(argc, argv);
 
-    machine_report machine = attach_machine();
+    machine_report machine = attach_machine(true);
     vSetIdle(pc::idle);
     pc::set_wait_hook(vShowChanges);
     std::unique_ptr<ui::Backend> backend = ui::make_terminal_backend();
