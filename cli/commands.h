@@ -10,6 +10,7 @@ namespace cli {
 int run_check(const Arguments& a);
 int run_show(const Arguments& a);
 int run_set(const Arguments& a);
+int run_play(const Arguments& a);
 int run_receive(const Arguments& a);
 int run_send(const Arguments& a);
 int run_bank_list(const Arguments& a);

@@ -11,5 +11,6 @@ constexpr int no_interface = 4;  // no MIDI interface found
 constexpr int no_answer = 5;     // the instrument did not answer
 constexpr int incomplete = 6;    // the reply was not a complete patch
 constexpr int uncarriable = 7;   // the patch or the request holds bytes MIDI cannot carry
+constexpr int no_engine = 8;     // play: no sound engine for this instrument
 constexpr int cancelled = 130;   // Ctrl-C stopped the transfer, as a shell counts SIGINT
 }  // namespace exit_status

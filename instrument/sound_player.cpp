@@ -42,8 +42,9 @@ bool ends_all_notes(const uint8_t* m)
 
 }  // namespace
 
-SoundPlayer::SoundPlayer(std::unique_ptr<SoundEngine> engine, std::unique_ptr<AudioOutput> output)
-    : engine_(std::move(engine)), output_(std::move(output)), ring_(queue_size)
+SoundPlayer::SoundPlayer(std::unique_ptr<SoundEngine> engine, std::unique_ptr<AudioOutput> output,
+                         Kind kind)
+    : engine_(std::move(engine)), output_(std::move(output)), kind_(kind), ring_(queue_size)
 {
     block_.assign(block_frames, 0.0f);
     events_.reserve(queue_size);
@@ -68,6 +69,8 @@ const char* SoundPlayer::engine_error() const { return engine_->error(); }
 bool SoundPlayer::push(const Item& item)
 {
     size_t head = head_.load(std::memory_order_relaxed);
+    while (kind_ == Kind::whole && head - tail_.load(std::memory_order_acquire) >= queue_size)
+        std::this_thread::sleep_for(file_wait);
     if (head - tail_.load(std::memory_order_acquire) >= queue_size) {
         lost_.fetch_add(1, std::memory_order_relaxed);
         return false;
@@ -204,11 +207,12 @@ bool SoundPlayer::render_block(size_t frames)
     const double rate = engine_->sample_rate();
     const bool ending = finishing_.load() && pending_.empty();
     const double pause = ending ? 0.05 : pause_seconds;
-    if (static_cast<double>(silent_frames_) >= pause * rate)
+    const bool more_to_come = kind_ == Kind::whole && (!finishing_.load() || !pending_.empty());
+    if (!more_to_come && static_cast<double>(silent_frames_) >= pause * rate)
         return false;
     // The release of the last notes has been played as long as it may be, and what comes
     // next, if anything, is further off than that.
-    if (static_cast<double>(released_frames_) >= longest_release_seconds * rate &&
+    if (!more_to_come && static_cast<double>(released_frames_) >= longest_release_seconds * rate &&
         (pending_.empty() || frame_of(pending_.front().t_us) > frames_out_.load()))
         return false;
     return true;

@@ -28,7 +28,12 @@ public:
     static constexpr size_t queue_size = 1024;
     static constexpr size_t block_frames = 256;
 
-    SoundPlayer(std::unique_ptr<SoundEngine> engine, std::unique_ptr<AudioOutput> output);
+    // `live`: the instrument's playing, as above. `whole`: a performance given in one go, with
+    // its pauses played as long as they are, and a full queue waited on instead of losing
+    // events.
+    enum class Kind { live, whole };
+    SoundPlayer(std::unique_ptr<SoundEngine> engine, std::unique_ptr<AudioOutput> output,
+                Kind kind = Kind::live);
     // Plays out everything given, release of the last notes included, then stops.
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
@@ -72,6 +77,7 @@ private:
 
     std::unique_ptr<SoundEngine> engine_;
     std::unique_ptr<AudioOutput> output_;
+    Kind kind_;
 
     // The queue: written by the MIDI side only, read by the sound thread only.
     std::vector<Item> ring_;
