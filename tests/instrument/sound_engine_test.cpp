@@ -104,21 +104,32 @@ TEST(DxSevenEngine, InitVoiceAtMiddleCIsMiddleC)
 TEST(DxSevenEngine, EveryFactoryVoiceSoundsAndEachItsOwnWay)
 {
     KELVO_NEED_HEXTER();
-    std::vector<Samples> sounds;
+    std::vector<Samples> openings;
     for (int k = 0; k < 32; ++k) {
         Dx7Voice v = rom1a_voice(k);
-        // Held long enough for the slowest of them: TAKE OFF swells for ten seconds.
-        Samples s = play_voice(v, 60, 10.0, 10.0);
+        auto e = engine();
+        ASSERT_TRUE(e->set_voice(v.data(), v.size())) << e->error();
+        // The key held for as long as the voice takes to be heard, ten seconds at most (TAKE
+        // OFF swells for about eight), half a second at a time.
+        const size_t half_second = rate / 2;
+        Samples s(half_second);
+        SoundEvent on{0, 0x90, 60, 100};
+        e->render(s.data(), s.size(), &on, 1);
+        while (loudest_half_second_db(s) <= -40 && s.size() < 10 * rate) {
+            s.resize(s.size() + half_second);
+            e->render(s.data() + s.size() - half_second, half_second, nullptr, 0);
+        }
         const std::string name(v.begin() + 145, v.end());
         EXPECT_GT(loudest_half_second_db(s), -40) << "voice " << k + 1 << " " << name;
-        sounds.push_back(s);
+        openings.push_back(part_of(s, 0, 0.5, rate));
     }
-    for (size_t a = 0; a < sounds.size(); ++a)
-        for (size_t b = a + 1; b < sounds.size(); ++b) {
+    for (size_t a = 0; a < openings.size(); ++a)
+        for (size_t b = a + 1; b < openings.size(); ++b) {
             double difference = 0;
-            for (size_t i = 0; i < sounds[a].size(); ++i)
-                difference = std::max(difference,
-                                      static_cast<double>(std::fabs(sounds[a][i] - sounds[b][i])));
+            for (size_t i = 0; i < openings[a].size(); ++i)
+                difference =
+                    std::max(difference,
+                             static_cast<double>(std::fabs(openings[a][i] - openings[b][i])));
             EXPECT_GT(difference, 0.01) << "voices " << a + 1 << " and " << b + 1;
         }
 }
