@@ -1,6 +1,7 @@
 // Reading the bank section: the forms of bank message, their slots, the single's slot entries,
 // the store message and the bank request. Only the loading pass reads it; its lists grow as
 // lines come, so the sizing pass has nothing to count.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -99,8 +100,13 @@ void move_record(const template_struct& tp, bank_form& form)
     for (int i = 1; tp.rsa != nullptr && i <= tp.rcnt; ++i) {
         record_field_struct e = tp.rsa[i];
         int width = std::max<int>(e.rl, 1);
-        if (e.rt[0] == 'A')  // A2 and AN take two bytes a character
-            width = e.rl * (e.rt[1] == '1' ? 1 : 2);
+        if (e.rt[0] == 'A') {
+            // A text moves as many characters as its field is long, as the codec does; A2 and
+            // AN take two bytes a character.
+            const bool field = tp.fsa != nullptr && e.rd1 >= 1 && e.rd1 <= tp.fcnt;
+            const int chars = field ? std::clamp<int>(tp.fsa[e.rd1].fl, 0, max_field_length) : 0;
+            width = chars * (e.rt[1] == '1' ? 1 : 2);
+        }
         if (std::strcmp(e.rt, "NR") == 0)  // one data byte as a nibble pair
             width = 2;
         if (e.ro < from || e.ro + width > to)
