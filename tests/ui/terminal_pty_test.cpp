@@ -179,10 +179,12 @@ protected:
         return pump([&] { return reports.find(line + "\n") != std::string::npos; });
     }
 
-    // What the terminal got is what the writer wrote, byte for byte, once it has all come.
+    // What the terminal got is what the writer wrote, byte for byte, once it has all come:
+    // either side may be read ahead of the other, so the two are read until they agree (or
+    // the time is up, and what differs is shown).
     void same_bytes(const char* when)
     {
-        pump([&] { return terminal.size() >= written.size(); });
+        pump([&] { return terminal == written; });
         EXPECT_EQ(terminal, written) << when;
     }
 
