@@ -43,6 +43,19 @@ void put_slot_number(const bank_entries& entries, uint8_t* msg, int n, int slot)
     }
 }
 
+int read_slot_number(const bank_entries& entries, const uint8_t* msg, int n)
+{
+    for (int i = 1; msg != nullptr && i <= entries.count(); ++i) {
+        const record_field_struct& e = entries.list[static_cast<size_t>(i)];
+        const entry_kind k = e.rl == 2 ? entry_kind::pair : entry_kind::byte;
+        if (!is_slot_number(e.rt) || !inside(e.ro, number_width(k), n))
+            continue;
+        const int slot = sysex::unadjust_value(get_layout_number(msg, e, k), e.rd2, e.rd3) - e.rd1;
+        return slot >= 0 ? slot : -1;
+    }
+    return -1;
+}
+
 void put_checksums(const record_field_struct* entries, int count, uint8_t* msg, int n)
 {
     for (int i = 1; entries != nullptr && i <= count; ++i)

@@ -23,6 +23,9 @@ patch_layout entries_layout(const template_struct& tp, const bank_entries& entri
 
 // Writes slot number `slot` at every "SN" entry of the list that lies inside the `n` bytes.
 void put_slot_number(const bank_entries& entries, uint8_t* msg, int n, int slot);
+// The slot number that the list's first "SN" entry inside the `n` bytes holds: -1 when none
+// stands there, or the number is below the first slot's.
+int read_slot_number(const bank_entries& entries, const uint8_t* msg, int n);
 // Puts every checksum of the layout right over the `n` bytes, in list order.
 void put_checksums(const record_field_struct* entries, int count, uint8_t* msg, int n);
 

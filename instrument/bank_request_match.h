@@ -32,8 +32,4 @@ BankKey slot_key(const template_struct& t, const BankKey& answers, int slot);
 // its dump request then asks for a slot of the bank.
 bool single_carries_slot(const template_struct& t);
 
-// The slot number the entries write into the `n` bytes at `msg`: -1 when none of them is a
-// slot number entry inside the message, or the number is below the first.
-int read_slot_number(const bank_entries& entries, const uint8_t* msg, int n);
-
 }  // namespace instrument

@@ -191,7 +191,7 @@ bool VirtualInstrument::take_store_message(InstrumentTemplate* single_before)
     const int n = static_cast<int>(exclusive_.size());
     if (!bank::is_store(r, exclusive_.data(), exclusive_.size()))
         return false;
-    const int slot = read_slot_number(r.bank->forms[0].store, exclusive_.data(), n);
+    const int slot = bank::read_slot_number(r.bank->forms[0].store, exclusive_.data(), n);
     std::vector<uint8_t>& memory = bank_memory(*single_before);
     const bank::bank_contents mine = bank::read_bank(r, memory.data(), memory.size());
     if (slot >= 0 && static_cast<size_t>(slot) < mine.slots.size())
@@ -208,7 +208,7 @@ void VirtualInstrument::take_slot_of_single(InstrumentTemplate& t)
     if (t.bank.empty() || !bank::has_bank(r))
         return;
     const int n = static_cast<int>(exclusive_.size());
-    const int slot = read_slot_number(r.bank->forms[0].single, exclusive_.data(), n);
+    const int slot = bank::read_slot_number(r.bank->forms[0].single, exclusive_.data(), n);
     const bank::bank_contents mine = bank::read_bank(r, t.bank.data(), t.bank.size());
     if (slot >= 0 && static_cast<size_t>(slot) < mine.slots.size())
         bank::merge_slot(r, t.bank, mine.slots[static_cast<size_t>(slot)], slot, exclusive_);

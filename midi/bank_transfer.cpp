@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "bank/bank_file.h"
+#include "bank/bank_layout.h"
 #include "bank/bank_messages.h"
 #include "bank/bank_request.h"
 #include "bank/bank_slot.h"
@@ -20,6 +21,9 @@ kM_bank_progress_fn bank_progress = nullptr;
 // What the byte counts of the message being moved add to, for the progress in bytes.
 int bytes_before = 0;
 int bytes_total = 0;
+// The most told so far: a message passed over before the reply (an echo of the request) starts
+// the reply's count again, and the progress shown never goes back.
+int bytes_told = 0;
 
 void tell(int done, int total)
 {
@@ -27,7 +31,13 @@ void tell(int done, int total)
         bank_progress(done, total);
 }
 
-void tell_bytes(int bytes) { tell(bytes_before + bytes, bytes_total); }
+void tell_bytes(int bytes)
+{
+    if (bytes_before + bytes <= bytes_told)
+        return;
+    bytes_told = bytes_before + bytes;
+    tell(bytes_told, bytes_total);
+}
 
 // A request's message goes out as it stands only when it is whole: a System Exclusive message
 // with data bytes alone inside, or a channel message with all its data bytes (the DW-8000's
@@ -89,6 +99,7 @@ bool collect_replies(const template_struct& tp, const std::vector<std::vector<ui
     const int total = per_slot ? static_cast<int>(requests.size()) : bank::reply_length(tp);
     std::vector<uint8_t> reply(static_cast<size_t>(bank::reply_length(tp)));
     bytes_before = 0;
+    bytes_told = 0;
     bytes_total = total;
     ReplyProgress progress(per_slot ? nullptr : tell_bytes);
     tell(0, total);
@@ -118,7 +129,11 @@ bool collect_replies(const template_struct& tp, const std::vector<std::vector<ui
             return false;
         const size_t n = static_cast<size_t>(got);
         const message_kind kind = kind_of_message(tp, reply.data(), n);
-        if (kind != (per_slot ? message_kind::single : message_kind::bank)) {
+        // A single that carries its slot number must be the slot asked for, or the library
+        // would hold it in another's place.
+        const int carried = bank::read_slot_number(form.single, reply.data(), got);
+        if (kind != (per_slot ? message_kind::single : message_kind::bank) ||
+            (per_slot && carried >= 0 && carried != static_cast<int>(k))) {
             kM_set_failure(kM_incomplete);
             return false;
         }
@@ -209,6 +224,7 @@ send_plan plan_send(const template_struct& tp, const std::vector<uint8_t>& libra
 bool put_messages(const send_plan& plan)
 {
     bytes_before = 0;
+    bytes_told = 0;
     bytes_total = plan.total;
     tell(0, plan.total);
     int done = 0;

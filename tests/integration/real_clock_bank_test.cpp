@@ -58,7 +58,9 @@ protected:
         port = bench::open_cable(far);
         ASSERT_TRUE(port);
         card = std::make_unique<card::Mpu401>();
-        card->connect(port.get());
+        tap = std::make_unique<bench::Tap>(*port, bench::platform_epoch_ns());
+        tap->note = [this](uint8_t, int64_t due_ns, int64_t) { due.push_back(due_ns); };
+        card->connect(tap.get());
         pc::attach(card.get());
         ASSERT_TRUE(bench::tell_far_end_to_begin(far));
         std::strcpy(t.template_file_name, template_file);
@@ -77,6 +79,7 @@ protected:
         mcc_close_nr();
         if (card)
             pc::detach(card.get());
+        tap.reset();
         const bool started = port != nullptr;
         port.reset();  // the far end ends once its terminal has closed
         if (started)
@@ -109,6 +112,8 @@ protected:
     TemplateDir dir;
     bench::FarEnd<CableLog> far;
     std::unique_ptr<instrument::RawPort> port;
+    std::unique_ptr<bench::Tap> tap;
+    std::vector<int64_t> due;  // when the card meant each byte to reach the far end
     std::unique_ptr<card::Mpu401> card;
     template_struct t{};
 };
@@ -158,26 +163,19 @@ TEST_F(RealClockBank, ABankSentArrivesByteForByteAtWireSpeed)
     const CableLog& log = *far.shared;
     ASSERT_EQ(log.got.load(), bank.size());
     EXPECT_EQ(bytes(log.bytes, log.bytes + bank.size()), bank);
-    // No faster than the wire: over the whole bank, and in any tenth of a second. The far end
-    // reads what has come at each look, so a look that the machine's load makes late sees
-    // the bytes of that wait at once, with one time: the window allows the largest such run.
+    // No faster than the wire: the card means each byte to reach the far end a wire time
+    // after the one before, and none reaches it earlier than meant (a program side held up
+    // by the machine's load hands over late bytes together, which only makes them later).
+    // Over the whole bank the far end sees that pace too.
     const int64_t byte_ns = 320'000;
+    const int64_t clock_ns = 50'000;  // the two processes' readings of the one clock
     const size_t n = bank.size();
-    size_t burst = 32;
-    for (size_t i = 0, run = 1; i + 1 < n; ++i) {
-        run = log.at_ns[i + 1] == log.at_ns[i] ? run + 1 : 1;
-        burst = std::max(burst, run);
-    }
+    ASSERT_EQ(due.size(), n);
+    for (size_t i = 1; i < n; ++i)
+        ASSERT_GE(due[i] - due[i - 1], byte_ns - 1000) << i;
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_GE(log.at_ns[i], due[i] - clock_ns) << i;
     EXPECT_GE(log.at_ns[n - 1] - log.at_ns[0], static_cast<int64_t>(n - 1 - 32) * byte_ns);
-    const int64_t window_ns = 100'000'000;
-    size_t from = 0;
-    size_t most = 0;
-    for (size_t to = 0; to < n; ++to) {
-        while (log.at_ns[to] - log.at_ns[from] > window_ns)
-            ++from;
-        most = std::max(most, to - from + 1);
-    }
-    EXPECT_LE(most, static_cast<size_t>(window_ns / byte_ns) + burst);
 }
 
 }  // namespace

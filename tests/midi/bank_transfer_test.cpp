@@ -221,6 +221,20 @@ struct BankTransfer : test::DoubleOnCard {
     }
 };
 
+// The echo of the request comes first and is passed over; the progress does not go back.
+TEST_F(BankTransfer, TheProgressOfABankAfterAnEchoNeverGoesBack)
+{
+    Loaded dx7(kelvo_test::shipped_template("DX7.TEM").string());
+    dx7.answer(1);
+    const bytes bank = bank_fixture("yamaha_dx7_rom1a_bank.syx");
+    synth.reply = {0xF0, 0x43, 0x20, 0x09, 0xF7};
+    synth.reply.insert(synth.reply.end(), bank.begin(), bank.end());
+    bytes library;
+    ASSERT_EQ(kM_receive_bank(&dx7.t, library), 1) << kM_last_failure();
+    EXPECT_EQ(library, bank);
+    expect_progress_to(4104);
+}
+
 TEST_F(BankTransfer, TheDx7BankComesWithOneRequestWithActiveSensingWovenIn)
 {
     Loaded dx7(kelvo_test::shipped_template("DX7.TEM").string());
@@ -274,6 +288,21 @@ TEST_F(BankTransfer, ABankThatTakesARequestASlotComesOnOneOpeningOfTheCard)
             request_starts[k - 1] + request_us + synth.reply_delay_us + reply_us;
         EXPECT_LT(request_starts[k], reply_end + 1000) << k;
     }
+}
+
+// An instrument that answers another slot than the one asked gives no library.
+TEST_F(BankTransfer, ASingleOfAnotherSlotIsRefused)
+{
+    Loaded tones(write(addressed_tones));
+    ASSERT_TRUE(tones.loaded);
+    synth.answer = [](const bytes& msg, int) {
+        return msg.size() == 5 ? addressed_tone(msg[3] == 2 ? 3 : msg[3], 1) : bytes{};
+    };
+    bytes library = {1};
+    EXPECT_EQ(kM_receive_bank(&tones.t, library), 0);
+    EXPECT_EQ(kM_last_failure(), kM_incomplete);
+    EXPECT_TRUE(library.empty());
+    EXPECT_EQ(synth.messages.size(), 3u);
 }
 
 TEST_F(BankTransfer, AProgramChangeBeforeEachRequestAndAStoreMessageAfterEachSingle)
