@@ -110,10 +110,11 @@ const subcommand subcommands[] = {
      {{}, {"-o", "--slot"}},
      run_set},
     {"play",
-     "play TEMPLATE PATCH [-o OUT.wav] [--notes NOTES]",
+     "play TEMPLATE PATCH [--slot N] [-o OUT.wav] [--notes NOTES]",
      "Plays the patch as the built-in instrument sounds it (a DX7 single voice, through\n"
      "the hexter engine): the phrase the instrument plays when it records, or NOTES,\n"
-     "into OUT.wav (16-bit, 44100 Hz) or on the sound device (ALSA default).\n"
+     "into OUT.wav (16-bit, 44100 Hz) or on the sound device (ALSA default). A PATCH\n"
+     "that holds several patches of the template (a bank) is played from slot N.\n"
      "NOTES is a comma-separated list of NAME:LENGTH. NAME is a note (C4 is middle C;\n"
      "C#4 or Db4 a sharp or flat; octaves -1 to 9), notes joined with + for a chord\n"
      "(C4+E4+G4), or r for a rest; LENGTH is a share of a whole note (1/4, 3/8, 1),\n"
@@ -121,7 +122,7 @@ const subcommand subcommands[] = {
      "Exit status: 0 played; 1 a file could not be read or written, or no sound device;\n"
      "2 wrong arguments; 8 no sound engine for this instrument (not a DX7 voice, or\n"
      "the hexter package missing).\n",
-     {{}, {"-o", "--notes"}},
+     {{}, {"-o", "--notes", "--slot"}},
      run_play},
     {"receive",
      "receive TEMPLATE OUT [ANSWER...]",

@@ -1,6 +1,6 @@
-// kelvo play TEMPLATE PATCH [-o OUT.wav] [--notes NOTES]: the patch heard as the built-in
-// instrument sounds it, playing its phrase or the notes given, into a WAV file or on the
-// sound device.
+// kelvo play TEMPLATE PATCH [--slot N] [-o OUT.wav] [--notes NOTES]: the patch (or a slot of a
+// bank) heard as the built-in instrument sounds it, playing its phrase or the notes given, into
+// a WAV file or on the sound device.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/note_list.h"
 #include "cli/session.h"
+#include "cli/slot_patch.h"
 #include "instrument/audio_output.h"
 #include "instrument/dx7_voice.h"
 #include "instrument/hexter_engine.h"
@@ -86,8 +87,14 @@ int run_play(const Arguments& a)
     if (a.values.count("-o") != 0 && !Session::can_name(a.values.at("-o")))
         return exit_status::failed;
     Session s;
-    if (!s.load_template(a.operands[0]) || !s.open_patch(a.operands[1]))
+    if (!s.load_template(a.operands[0]))
         return exit_status::failed;
+    SlotPatch opened;
+    const auto slot = a.values.find("--slot");
+    const int failed =
+        open_slot_patch(s, a.operands[1], slot != a.values.end() ? slot->second : "", opened);
+    if (failed >= 0)
+        return failed;
     // What sounds is what Alt-F10 would send: the fields packed, checksums made right.
     template_struct& t = s.record();
     kP_copy_screen_to_patch(&t);

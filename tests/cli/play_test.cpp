@@ -116,6 +116,30 @@ TEST(Play, WithoutNotesThePhraseOfTheInstrument)
     EXPECT_NEAR(fundamental_hz(part_of(s, 1.79, 1.95, rate), rate), hz(72), hz(72) * 0.02);
 }
 
+TEST(Play, ASlotOfABankSoundsAsTheSameVoiceTakenOut)
+{
+    NEED_HEXTER();
+    kelvo_test::TempDir dir;
+    const std::string bank = std::string(KELVO_FIXTURES_DIR) + "/banks/yamaha_dx7_rom1a_bank.syx";
+    const std::string single = dir.file("slot.syx").string();
+    ASSERT_EQ(kelvo({"bank", "extract", dx7(), bank, "19", "-o", single}).status, 0);
+    cli_test::Result from_bank =
+        kelvo({"play", dx7(), bank, "--slot", "19", "-o", dir.file("bank.wav").string()});
+    ASSERT_EQ(from_bank.status, 0) << from_bank.err;
+    cli_test::Result from_single =
+        kelvo({"play", dx7(), single, "-o", dir.file("single.wav").string()});
+    ASSERT_EQ(from_single.status, 0) << from_single.err;
+    SF_INFO a_info{}, b_info{};
+    Samples a = read_wav(dir.file("bank.wav").string(), a_info);
+    Samples b = read_wav(dir.file("single.wav").string(), b_info);
+    EXPECT_GT(rms_db(a), -40);
+    EXPECT_TRUE(a == b);
+    // A bank without a slot chosen is no one voice.
+    cli_test::Result whole = kelvo({"play", dx7(), bank, "-o", dir.file("whole.wav").string()});
+    EXPECT_EQ(whole.status, 2) << whole.err;
+    EXPECT_NE(whole.err.find("--slot"), std::string::npos) << whole.err;
+}
+
 // Without -o the sound goes to the device; here ALSA's file plugin stands in for one.
 TEST(Play, ToTheSoundDevice)
 {
