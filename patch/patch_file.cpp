@@ -70,12 +70,14 @@ int openpatch(template_struct& tp, const char* opentype)
 // instrument's dump with trailing bytes (another message after it) still holds the patch. A
 // short reply may have left the patch shorter than the image has room for: a file longer than
 // the patch that fits the image is taken whole and gives the patch its length, rather than
-// being cut. Returns 1 when the image was filled.
+// being cut. A file with bytes left unread is more than the patch: writing the patch over it
+// would cut it, so the record says so (patch_slot -1). Returns 1 when the image was filled.
 int readpatch(template_struct& tp)
 {
     const int room = tp.patch_ptr == nullptr ? 0 : std::max<int>(tp.patch_capacity, 0);
     std::vector<uint8_t> data(static_cast<size_t>(room));
     size_t got = room == 0 ? 0 : std::fread(data.data(), 1, data.size(), patch_file);
+    const bool more = !std::ferror(patch_file) && std::fgetc(patch_file) != EOF;
     if (std::ferror(patch_file)) {
         tell(read_failed);
         return 0;
@@ -84,6 +86,7 @@ int readpatch(template_struct& tp)
         std::memcpy(tp.patch_ptr, data.data(), got);
     if (static_cast<int>(got) > tp.patch_lng)
         tp.patch_lng = static_cast<int16_t>(got);
+    tp.patch_slot = more ? -1 : 0;
     return 1;
 }
 
@@ -142,6 +145,7 @@ int kP_open_patch(template_struct* tp)
     template_ptr = tp;
     tell = tell_in_popup;
     tp->patch_loaded = 0;
+    tp->patch_slot = 0;
     if (!openpatch(*tp, "rb"))
         return 0;
     return readopened(*tp);
@@ -162,6 +166,7 @@ int kP_open_patch_named(template_struct* tp, const char* name, void (*report)(co
     template_ptr = tp;
     tell = report != nullptr ? report : tell_in_popup;
     tp->patch_loaded = 0;
+    tp->patch_slot = 0;
     return openfile(name, "rb", true) && readopened(*tp);
 }
 

@@ -51,6 +51,10 @@ const shell_command with_template[] = {
     {key::shift_f10, key::alt_a, menu_command::save_patch_as, and_go_on<save_patch_as>},
     {key::alt_f9, key::alt_r, menu_command::receive_patch, and_go_on<receive_patch>},
     {key::alt_f10, key::alt_x, menu_command::transmit_patch, and_go_on<transmit_patch>},
+    // The librarian's commands come from its menu alone.
+    {0, 0, menu_command::create_library, and_go_on<create_library>},
+    {0, 0, menu_command::extract_patch, and_go_on<extract_patch>},
+    {0, 0, menu_command::merge_patch, and_go_on<merge_patch>},
     {key::field_click, 0, 0, and_go_on<select_field>},
 };
 

@@ -33,7 +33,7 @@ int read_command()
 {
     int c = vKeyRead();
     if (c == key::esc) {
-        c = vMenuDD(menu, 1);
+        c = vMenuDD(menu_bar_for(the_template), 1);
         kE_display_headline(&the_template);
     }
     return c;

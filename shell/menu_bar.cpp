@@ -1,5 +1,7 @@
 #include "shell/menu_bar.h"
 
+#include "bank/bank_file.h"
+
 // Items with a negative code are placeholders of commands the editor does not have: the bar
 // shows them but will not return them. An empty text is a separator line. The capital letter
 // of each text is its hot key inside the box.
@@ -27,6 +29,17 @@ const v_menudd_box_def box3[] = {
     {nullptr, nullptr, 0},
 };
 
+// A template that describes its instrument's bank makes the librarian's commands real.
+const v_menudd_box_def box3_bank[] = {
+    {"Create...", nullptr, menu_command::create_library},
+    {"", nullptr, 0},
+    {"Extract...", nullptr, menu_command::extract_patch},
+    {"Merge...", nullptr, menu_command::merge_patch},
+    {"", nullptr, 0},
+    {"Import...", nullptr, -10034},
+    {nullptr, nullptr, 0},
+};
+
 const v_menudd_box_def box4[] = {
     {"Transmit", nullptr, menu_command::transmit_patch},
     {"Receive...", nullptr, menu_command::receive_patch},
@@ -49,3 +62,13 @@ const v_menudd_def menu[] = {
     {"Template", box1}, {"Patch", box2}, {"Librarian", box3},
     {"MIDI", box4},     {"Other", box5}, {nullptr, nullptr},
 };
+
+const v_menudd_def librarian_menu[] = {
+    {"Template", box1}, {"Patch", box2}, {"Librarian", box3_bank},
+    {"MIDI", box4},     {"Other", box5}, {nullptr, nullptr},
+};
+
+const v_menudd_def* menu_bar_for(const template_struct& tp)
+{
+    return tp.template_loaded == 1 && bank::has_bank(tp) ? librarian_menu : menu;
+}

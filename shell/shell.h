@@ -51,6 +51,10 @@ void open_patch();
 void save_patch();
 void save_patch_as();
 void receive_patch();
+// The Librarian menu's, while the template describes a bank.
+void create_library();
+void extract_patch();
+void merge_patch();
 void transmit_patch();
 void record_track();
 void playback_track();

@@ -31,6 +31,7 @@ void load_template()
     std::snprintf(the_template.patch_file_name, name_size, "%s", "*NONE");
     the_template.patch_loaded = 0;
     shell::patch_received = false;
+    the_template.patch_slot = 0;
     if (kT_load_template(&the_template) == 1) {
         init_patch();
         kE_display_literals(&the_template);

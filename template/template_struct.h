@@ -93,6 +93,11 @@ struct template_struct {
     char patch_file_name[name_size];
     int8_t patch_loaded;
     int8_t patch_changed;
+    // What the file patch_file_name is to the current patch, so that a save never cuts it:
+    // 0 the patch itself; k > 0 a library whose slot k (from 1) the patch came from and goes
+    // back into; -1 a file holding more than the patch (read from its start) that has no slot
+    // to put it back in, and is written only under a new name.
+    int16_t patch_slot;
     char default_extension[extension_size];
     int16_t MIDI_interrupt_address;
     uint16_t memory_needed;
