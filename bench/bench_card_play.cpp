@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "bench/bench_sound.h"
 #include "bench/bench_support.h"
 #include "card/mpu401.h"
 #include "instrument/raw_port.h"
@@ -126,7 +127,11 @@ int main(int argc, char** argv)
     };
     std::vector<Handed> handed;
     bench::Tap tap(*port, bench::platform_epoch_ns());
-    tap.note = [&handed](uint8_t byte, int64_t due, int64_t at) {
+    bench::BenchSound sound;
+    if (!sound.start())
+        return 1;
+    tap.note = [&handed, &sound](uint8_t byte, int64_t due, int64_t at) {
+        sound.byte(byte, static_cast<uint64_t>(due / 1000));
         handed.push_back(Handed{byte, due, at});
     };
     card::Mpu401 card;
@@ -271,6 +276,7 @@ int main(int argc, char** argv)
                 percentile(reference_terminal.magnitude, 0.5),
                 percentile(reference_terminal.magnitude, 0.99),
                 percentile(reference_terminal.magnitude, 1.0));
+    sound.report();
     bool met = share < 1.0 && ratio <= bench::reference_ratio_goal && k > 0 && wrong == 0 &&
                reference_wrong == 0;
     std::printf("  goal (under 1 %% of a core, p99 at most %.1f x the reference's): %s\n",

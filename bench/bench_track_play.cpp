@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "bench/bench_sound.h"
 #include "bench/bench_support.h"
 #include "card/mpu401.h"
 #include "instrument/phrase.h"
@@ -296,7 +297,11 @@ int main(int argc, char** argv)
         return 1;
     bench::Tap tap(*port, bench::platform_epoch_ns());
     Planned planned;
-    tap.note = [&planned](uint8_t byte, int64_t due, int64_t at) {
+    bench::BenchSound sound;
+    if (!sound.start())
+        return 1;
+    tap.note = [&planned, &sound](uint8_t byte, int64_t due, int64_t at) {
+        sound.byte(byte, static_cast<uint64_t>(due / 1000));
         planned.bytes.push_back(Arrival{byte, due});
         planned.handed_late_us.push_back(static_cast<double>(at - due) / 1e3);
     };
@@ -461,6 +466,7 @@ int main(int argc, char** argv)
     std::printf("  the reference's messages: %u, %zu not as sent\n", reference.count(),
                 reference_wrong);
     std::printf("  recording within one tick of the sending: %s\n", within_tick ? "yes" : "no");
+    sound.report();
     if (judged)
         std::printf(
             "  goal (under 1 %% of a core each, p99 at most %.1f x the reference's, over "
