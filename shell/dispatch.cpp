@@ -55,6 +55,8 @@ const shell_command with_template[] = {
     {0, 0, menu_command::create_library, and_go_on<create_library>},
     {0, 0, menu_command::extract_patch, and_go_on<extract_patch>},
     {0, 0, menu_command::merge_patch, and_go_on<merge_patch>},
+    {0, 0, menu_command::import_library, and_go_on<import_library>},
+    {0, 0, menu_command::send_library, and_go_on<send_library>},
     {key::field_click, 0, 0, and_go_on<select_field>},
 };
 

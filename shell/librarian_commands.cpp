@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "bank/bank_file.h"
 #include "bank/bank_slot.h"
 #include "patch/library_file.h"
 #include "shell/library.h"
@@ -14,16 +13,6 @@
 namespace {
 
 const char* const replace_cancel[] = {"Replace", "Cancel", nullptr};
-
-// The commands exist only while the template describes a bank; the menu offers them only
-// then, and nothing else reaches them.
-bool bank_loaded()
-{
-    if (the_template.template_loaded == 1 && bank::has_bank(the_template))
-        return true;
-    vBell();
-    return false;
-}
 
 // "Replace slot 12 (BRASS   1) of ROM1A.SYX?": a slot's name, when the template has names,
 // tells the user what is about to go.

@@ -25,6 +25,14 @@ int find_slots(const char* name, library_file& lib)
 
 }  // namespace
 
+bool bank_loaded()
+{
+    if (the_template.template_loaded == 1 && bank::has_bank(the_template))
+        return true;
+    vBell();
+    return false;
+}
+
 int ask_library_name(const char* label, char* name)
 {
     std::snprintf(shell::prompt, sizeof shell::prompt, "%s [.%s]:", label,

@@ -16,6 +16,10 @@ struct library_file {
     bank::bank_contents contents;
 };
 
+// The librarian's commands exist only while the template describes a bank; the menu offers
+// them only then. False, with a bell, otherwise.
+bool bank_loaded();
+
 // Asks for a library's name, "Label [.EXT]:", offering the last name typed, and completes it
 // into `name` (name_size bytes). 1 when the prompt ended with Enter on a name that fits.
 int ask_library_name(const char* label, char* name);

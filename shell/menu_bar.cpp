@@ -36,7 +36,8 @@ const v_menudd_box_def box3_bank[] = {
     {"Extract...", nullptr, menu_command::extract_patch},
     {"Merge...", nullptr, menu_command::merge_patch},
     {"", nullptr, 0},
-    {"Import...", nullptr, -10034},
+    {"Import...", nullptr, menu_command::import_library},
+    {"Send...", nullptr, menu_command::send_library},
     {nullptr, nullptr, 0},
 };
 

@@ -55,6 +55,8 @@ void receive_patch();
 void create_library();
 void extract_patch();
 void merge_patch();
+void import_library();
+void send_library();
 void transmit_patch();
 void record_track();
 void playback_track();

@@ -174,6 +174,7 @@ TEST_F(LibrarianTest, TheMenuIsRealOnlyWithABankTemplate)
     // With DX7.TEM the items are commands, and the box has the fifth.
     EXPECT_TRUE(shot(6).shows("Create..."));
     EXPECT_TRUE(shot(6).shows("Import..."));
+    EXPECT_TRUE(shot(6).shows("Send..."));
 }
 
 TEST_F(LibrarianTest, F9OnABankOffersItsSlotsAndTheChosenOneIsOnTheScreen)
