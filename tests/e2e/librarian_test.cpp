@@ -87,4 +87,24 @@ TEST_F(LibrarianTest, CreateAsksBeforeReplacingAndWritesABankOfTheVoice)
     })) << term.screen();
 }
 
+// The built-in instrument's bank through the card on the real clock: the window tells the
+// bytes as they come, and the library holds the bank once a key closes it.
+TEST_F(LibrarianTest, ImportShowsItsProgressAndKeepsTheBank)
+{
+    load_template("dx7", "DX7.TEM");
+    choose_librarian_item(term, "I");
+    answer_prompt("Import into library [.SYX]:", "imported");
+    answer_prompt("MIDI channel (1-16)", "1");
+    ASSERT_TRUE(term.shows("of 4104 bytes")) << term.screen();
+    ASSERT_TRUE(term.shows("32 slots received into IMPORTED.SYX.")) << term.screen();
+    EXPECT_TRUE(term.shows("4104 of 4104 bytes")) << term.screen();
+    ASSERT_TRUE(file_has_size("IMPORTED.SYX", 4104)) << term.screen();
+    const std::vector<unsigned char> bank = file_bytes(file("IMPORTED.SYX"));
+    EXPECT_EQ(std::vector<unsigned char>(bank.begin(), bank.begin() + 6),
+              (std::vector<unsigned char>{0xF0, 0x43, 0x00, 0x09, 0x20, 0x00}));
+    EXPECT_EQ(bank.back(), 0xF7);
+    term.keys("Enter");
+    EXPECT_TRUE(term.stops_showing("Press any key to continue.")) << term.screen();
+}
+
 }  // namespace

@@ -534,6 +534,46 @@ TEST_F(LibrarianTest, CreateAsksBeforeReplacingAFile)
               (std::vector<std::string>{"DX7.TEM", "ROM1A.SYX", "SOLO.SYX", "example.tem"}));
 }
 
+TEST_F(LibrarianTest, ATemplateWithoutANameFieldListsSlotNumbers)
+{
+    // A DW-8000 bank: 64 program dumps of 57 bytes, each followed by its 7-byte write request.
+    // Programs have no name, so the list shows numbers alone; the edited program goes back
+    // into its dump, and every write request stays as it was.
+    dir.write("DW8000.TEM", kelvo_test::shipped_template_text("DW8000.TEM"));
+    const std::vector<uint8_t> bank =
+        file_bytes(std::filesystem::path(KELVO_FIXTURES_DIR) / "banks" / "korg_dw8000_bank_a.syx");
+    ASSERT_EQ(bank.size(), 4096u);
+    write_file("DWBANK.SYX", bank);
+    // Oscillator 1's octave, the field the cursor starts on, is the dump's byte 5 (0 to 2).
+    const size_t at = 64 * 4 + 5;
+    ASSERT_LE(bank[at], 2);
+    const int octave = (bank[at] + 1) % 3;
+    run({keys({key::f7}) + typed("dw8000"), keys({key::enter}), open("dwbank"), pick(4),
+         typed(std::to_string(octave)), keys({key::f10}), discard_and_quit()});
+    const Shot& list = shot(2);
+    EXPECT_TRUE(list.shows("DWBANK.SYX"));
+    // Each row of the box holds a number and blanks alone, between the frame's two lines.
+    const int title = list.row_of("DWBANK.SYX");
+    ASSERT_GE(title, 0);
+    const std::string frame = "\u2551";
+    for (int k = 1; k <= 18; ++k) {
+        const std::string& row = list.lines[static_cast<size_t>(title + k)];
+        const size_t left = row.find(frame);
+        const size_t right = row.find(frame, left + frame.size());
+        ASSERT_NE(right, std::string::npos) << row;
+        std::string inside = row.substr(left + frame.size(), right - left - frame.size());
+        EXPECT_EQ(inside.find_first_not_of(' '), inside.find(std::to_string(k))) << row;
+        EXPECT_EQ(inside.find_last_not_of(' '),
+                  inside.find(std::to_string(k)) + std::to_string(k).size() - 1)
+            << row;
+    }
+    EXPECT_TRUE(shot(3).lines[0].ends_with("File: DWBANK.SYX slot 5"));
+    const std::vector<uint8_t> after = read_file("DWBANK.SYX");
+    ASSERT_EQ(after.size(), bank.size());
+    EXPECT_EQ(after[at], octave);
+    EXPECT_EQ(differences(bank, after), (std::vector<size_t>{at}));
+}
+
 TEST_F(LibrarianTest, F10ToASlotThatIsGoneWritesNothing)
 {
     // The command interpreter (Shift-F3) replaces the library with two voices behind the
