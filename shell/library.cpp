@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bank/bank_layout.h"
 #include "bank/bank_slot.h"
+#include "patch/checksum_check.h"
 #include "patch/library_file.h"
 #include "patch/patch.h"
 #include "patch/patch_value.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
+#include "template/template_bank.h"
 #include "ui/keys.h"
 #include "ui/kit.h"
 
@@ -21,6 +24,24 @@ int find_slots(const char* name, library_file& lib)
     lib.contents = bank::read_bank(the_template, lib.bytes.data(), lib.bytes.size());
     copy_name(lib.name, name);
     return lib.contents.slots.empty() ? 0 : 1;
+}
+
+// The slot taken out has its checksums made anew, so a wrong one in the file would pass
+// unseen: it is told as a patch's wrong checksum is when it is opened. A bank message's is put
+// right by the next write of a slot into it, a single's by the next write of that single.
+const char* wrong_checksum_text(const library_file& lib, const bank::slot_place& place)
+{
+    const uint8_t* msg = lib.bytes.data() + place.message;
+    const int n = static_cast<int>(place.length);
+    if (place.form < 0)
+        return wrong_checksums(record_layout(the_template), msg, n) > 0 ? kP_checksum_wrong_text
+                                                                        : nullptr;
+    const bank_form& form = the_template.bank->forms[static_cast<size_t>(place.form)];
+    const uint8_t* slot_bytes = msg + bank::slot_offset(form, place.index);
+    if (wrong_checksums(bank::message_layout(the_template, form), msg, n) > 0 ||
+        wrong_checksums(bank::slot_layout(the_template, form), slot_bytes, form.stride) > 0)
+        return "The bank's checksum is wrong; F10 into its slot makes it right.";
+    return nullptr;
 }
 
 }  // namespace
@@ -84,6 +105,8 @@ int take_slot(const library_file& lib, int slot)
     the_template.patch_loaded = 1;
     kE_display_literals(&the_template);
     kE_display_fields(&the_template);
+    if (const char* text = wrong_checksum_text(lib, place))
+        kE_display_message(&the_template, text);
     return 1;
 }
 

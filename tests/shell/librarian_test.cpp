@@ -574,6 +574,43 @@ TEST_F(LibrarianTest, ATemplateWithoutANameFieldListsSlotNumbers)
     EXPECT_EQ(differences(bank, after), (std::vector<size_t>{at}));
 }
 
+TEST_F(LibrarianTest, AWrongChecksumInTheFileIsToldAndF10MakesItRight)
+{
+    // The bank's checksum, and in a run of singles the second single's, spoiled. F10 puts the
+    // checksum of what it writes right, and only that: the first voice written back leaves the
+    // second one's wrong checksum as it was.
+    std::vector<uint8_t> bank = rom1a();
+    bank[bank_checksum] = static_cast<uint8_t>((bank[bank_checksum] + 1) & 0x7F);
+    const std::vector<uint8_t> good = joined({dx7_voice("ONE"), dx7_voice("TWO")});
+    std::vector<uint8_t> two = good;
+    two[163 + 161] = static_cast<uint8_t>((two[163 + 161] + 1) & 0x7F);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Step choose;
+        const char* told;
+        std::vector<uint8_t> saved;
+    };
+    const Case cases[] = {
+        {"the bank's", bank, pick(2),
+         "The bank's checksum is wrong; F10 into its slot makes it right.", rom1a()},
+        {"the second single's", two, pick(1),
+         "The patch's checksum is wrong; saving or sending it makes it right.", good},
+        {"the first single's is right", two, pick(0), nullptr, two},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("SPOILT.SYX", c.bytes);
+        run({load_dx7(), keys({key::enter}), open("spoilt"), c.choose, keys({key::f10}), quit()});
+        if (c.told != nullptr) {
+            EXPECT_TRUE(shot(3).shows(c.told));
+        } else {
+            EXPECT_FALSE(shot(3).shows("checksum"));
+        }
+        EXPECT_EQ(read_file("SPOILT.SYX"), c.saved);
+    }
+}
+
 TEST_F(LibrarianTest, F10ToASlotThatIsGoneWritesNothing)
 {
     // The command interpreter (Shift-F3) replaces the library with two voices behind the
