@@ -46,6 +46,7 @@ VirtualInstrument::~VirtualInstrument() = default;
 
 void VirtualInstrument::clear_memory()
 {
+    voice_held_ = false;
     for (auto& t : templates_) {
         t->kept.clear();
         t->bank.clear();
@@ -288,11 +289,16 @@ bool VirtualInstrument::take(uint64_t t_us, uint8_t& byte)
     return sent;
 }
 
-// A DX7 voice is known by its bytes, whatever its template is called.
+// A DX7 voice is known by its bytes, whatever its template is called. It is held, sound or
+// not, so that a sound attached later starts with it.
 void VirtualInstrument::sound_patch(const std::vector<uint8_t>& patch, uint64_t t_us)
 {
-    if (sound_ && is_dx7_single(patch.data(), patch.size()))
-        sound_->voice(dx7_voice_of(patch.data()), t_us);
+    if (!is_dx7_single(patch.data(), patch.size()))
+        return;
+    held_voice_ = dx7_voice_of(patch.data());
+    voice_held_ = true;
+    if (sound_)
+        sound_->voice(held_voice_, t_us);
 }
 
 // The voice of the first template, in name order, whose answer to the first request (every
@@ -316,7 +322,7 @@ bool VirtualInstrument::first_dx7_voice(Dx7Voice& voice)
 bool VirtualInstrument::holds_dx7_voice()
 {
     Dx7Voice voice;
-    return first_dx7_voice(voice);
+    return voice_held_ || first_dx7_voice(voice);
 }
 
 void VirtualInstrument::attach_sound(std::unique_ptr<SoundPlayer> player)
@@ -324,8 +330,8 @@ void VirtualInstrument::attach_sound(std::unique_ptr<SoundPlayer> player)
     sound_ = std::move(player);
     heard_ = ChannelParser{};
     played_ = ChannelParser{};
-    Dx7Voice voice;
-    if (sound_ && first_dx7_voice(voice))
+    Dx7Voice voice = held_voice_;
+    if (sound_ && (voice_held_ || first_dx7_voice(voice)))
         sound_->voice(voice, 0);
 }
 

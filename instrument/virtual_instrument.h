@@ -127,6 +127,9 @@ private:
     std::unique_ptr<SoundPlayer> sound_;
     ChannelParser heard_;   // MIDI IN
     ChannelParser played_;  // its own MIDI OUT
+    // The DX7 voice it was last sent or answered with.
+    bool voice_held_ = false;
+    Dx7Voice held_voice_{};
 
     std::vector<uint8_t> received_;
     int requests_answered_ = 0;
