@@ -14,6 +14,10 @@ namespace {
 constexpr float silence = 1e-4f;
 // A pause longer than this, with no key down, ends a performance.
 constexpr double pause_seconds = 1.0;
+// The silence a performance ends with.
+constexpr double end_seconds = 0.05;
+// Silence held back from a file, at most (a pause that ends a performance is shorter).
+constexpr double longest_held_seconds = 2 * pause_seconds;
 // The release of the last notes is played for at most this long when the sound ends.
 constexpr double longest_release_seconds = 5.0;
 // What a device is given beyond its buffer, so that a note played now lands ahead of what is
@@ -190,13 +194,12 @@ bool SoundPlayer::render_block(size_t frames)
     engine_->render(block_.data(), frames, events_.data(), events_.size());
     for (const SoundEvent& e : events_)
         note_keys(e);
-    if (output_)
-        output_->write(block_.data(), frames);
-    frames_out_.fetch_add(frames, std::memory_order_relaxed);
-
     float peak = 0.0f;
     for (size_t i = 0; i < frames; ++i)
         peak = std::max(peak, std::fabs(block_[i]));
+    emit(block_.data(), frames, peak < silence);
+    frames_out_.fetch_add(frames, std::memory_order_relaxed);
+
     if (keys_sounding_ > 0) {
         silent_frames_ = 0;
         released_frames_ = 0;
@@ -206,7 +209,7 @@ bool SoundPlayer::render_block(size_t frames)
     silent_frames_ = peak < silence ? silent_frames_ + frames : 0;
     const double rate = engine_->sample_rate();
     const bool ending = finishing_.load() && pending_.empty();
-    const double pause = ending ? 0.05 : pause_seconds;
+    const double pause = ending ? end_seconds : pause_seconds;
     const bool more_to_come = kind_ == Kind::whole && (!finishing_.load() || !pending_.empty());
     if (!more_to_come && static_cast<double>(silent_frames_) >= pause * rate)
         return false;
@@ -216,6 +219,43 @@ bool SoundPlayer::render_block(size_t frames)
         (pending_.empty() || frame_of(pending_.front().t_us) > frames_out_.load()))
         return false;
     return true;
+}
+
+// A device is fed all the time it plays. A file gets silence only where sound follows it, so
+// that a performance ends where its sound does, whenever the thread came to see the silence.
+void SoundPlayer::emit(const float* samples, size_t frames, bool quiet)
+{
+    if (!output_)
+        return;
+    if (output_->real_time()) {
+        output_->write(samples, frames);
+        return;
+    }
+    if (quiet) {
+        held_.insert(held_.end(), samples, samples + frames);
+        // Only a performance given whole keeps a pause this long; it is written as it goes.
+        if (held_.size() < longest_held_seconds * engine_->sample_rate())
+            return;
+        output_->write(held_.data(), held_.size());
+        held_.clear();
+        return;
+    }
+    if (!held_.empty())
+        output_->write(held_.data(), held_.size());
+    held_.clear();
+    output_->write(samples, frames);
+}
+
+void SoundPlayer::end_performance()
+{
+    active_ = false;
+    if (!output_)
+        return;
+    const size_t fade = static_cast<size_t>(engine_->sample_rate() * end_seconds);
+    if (!output_->real_time() && !held_.empty())
+        output_->write(held_.data(), std::min(fade, held_.size()));
+    held_.clear();
+    output_->pause();
 }
 
 // Before a performance starts, a voice is taken at once and a release of keys that do not
@@ -277,11 +317,8 @@ void SoundPlayer::run()
             }
             frames = static_cast<size_t>(std::min<uint64_t>(until - out, block_frames));
         }
-        if (!render_block(frames)) {
-            active_ = false;
-            if (output_)
-                output_->pause();
-        }
+        if (!render_block(frames))
+            end_performance();
     }
 }
 

@@ -74,6 +74,8 @@ private:
     void note_keys(const SoundEvent& e);
     bool render_block(size_t frames);
     bool start_performance();
+    void emit(const float* samples, size_t frames, bool quiet);
+    void end_performance();
 
     std::unique_ptr<SoundEngine> engine_;
     std::unique_ptr<AudioOutput> output_;
@@ -104,6 +106,7 @@ private:
     int keys_sounding_ = 0;
     std::vector<bool> sounding_ = std::vector<bool>(16 * 128, false);
     std::vector<float> block_;
+    std::vector<float> held_;  // silence not yet written to a file
     std::vector<SoundEvent> events_;
 
     std::thread thread_;

@@ -100,6 +100,23 @@ TEST(Play, NotesGivenSoundAtTheirPitchesAndLengths)
     EXPECT_GT(20 * std::log10(rms), -40) << rms;
 }
 
+TEST(Play, ARestLongerThanTheInstrumentsPausesIsPlayedWhole)
+{
+    NEED_HEXTER();
+    kelvo_test::TempDir dir;
+    const std::string out = dir.file("rest.wav").string();
+    cli_test::Result r =
+        kelvo({"play", dx7(), init_voice(), "--notes", "C4:1/4,r:2,C4:1/4", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    SF_INFO info{};
+    Samples s = read_wav(out, info);
+    // Half a second, four of rest, half a second, and the release.
+    EXPECT_GT(s.size(), static_cast<size_t>(4.95 * rate));
+    EXPECT_LT(s.size(), static_cast<size_t>(5.3 * rate));
+    EXPECT_LT(rms_db(part_of(s, 1.0, 4.4, rate)), -80);
+    EXPECT_NEAR(fundamental_hz(part_of(s, 4.55, 4.9, rate), rate), hz(60), hz(60) * 0.02);
+}
+
 TEST(Play, WithoutNotesThePhraseOfTheInstrument)
 {
     NEED_HEXTER();
