@@ -1,5 +1,7 @@
 #include "bank/bank_file.h"
 
+#include <algorithm>
+
 #include "bank/bank_layout.h"
 #include "bank/bank_messages.h"
 #include "patch/entry_bytes.h"
@@ -39,9 +41,14 @@ bool has_bank(const template_struct& tp)
     return tp.bank != nullptr && !tp.bank->forms.empty() && tp.bank->forms[0].slots > 0;
 }
 
+int single_length(const template_struct& tp)
+{
+    return std::max<int>(std::max<int>(tp.patch_lng, tp.patch_capacity), 0);
+}
+
 bool is_single(const template_struct& tp, const uint8_t* msg, size_t n)
 {
-    if (tp.patch_lng <= 0 || n != static_cast<size_t>(tp.patch_lng))
+    if (single_length(tp) <= 0 || n != static_cast<size_t>(single_length(tp)))
         return false;
     int seen = 0;
     if (!constants_match(tp.rsa, tp.rcnt, msg, n, seen))

@@ -28,6 +28,10 @@ struct bank_contents {
 // True when the template describes a bank.
 bool has_bank(const template_struct& tp);
 
+// The length of the template's single message, as its file gives it: a short reply leaves
+// the editor's patch_lng below it for the patch on the screen, and a bank's singles keep it.
+int single_length(const template_struct& tp);
+
 // The file's slots.
 bank_contents read_bank(const template_struct& tp, const uint8_t* bytes, size_t n);
 

@@ -1,5 +1,7 @@
 #include "bank/bank_request.h"
 
+#include "bank/bank_file.h"
+
 #include "patch/dump_request.h"
 #include "patch/entry_bytes.h"
 #include "patch/sysex_arith.h"
@@ -35,7 +37,7 @@ int reply_length(const template_struct& tp)
     if (!has_bank_request(tp))
         return 0;
     const int length = tp.bank->forms[0].length;
-    return request_per_slot(tp) || length <= 0 ? tp.patch_lng : length;
+    return request_per_slot(tp) || length <= 0 ? single_length(tp) : length;
 }
 
 std::vector<uint8_t> compose_bank_request(const template_struct& tp, int slot)

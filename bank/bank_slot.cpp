@@ -78,7 +78,7 @@ std::vector<field_value> slot_values(const template_struct& tp, const uint8_t* f
 std::vector<uint8_t> extract_slot(const template_struct& tp, const uint8_t* file,
                                   const slot_place& slot, int number)
 {
-    const int n = std::max<int>(tp.patch_lng, 0);
+    const int n = single_length(tp);
     const uint8_t* msg = file + slot.message;
     const bank_form* form = form_of(tp, slot);
     if (form == nullptr) {
@@ -108,7 +108,7 @@ std::vector<uint8_t> extract_slot(const template_struct& tp, const uint8_t* file
 bool merge_slot(const template_struct& tp, std::vector<uint8_t>& file, const slot_place& slot,
                 int number, const std::vector<uint8_t>& single)
 {
-    if (tp.patch_lng <= 0 || single.size() != static_cast<size_t>(tp.patch_lng) ||
+    if (single_length(tp) <= 0 || single.size() != static_cast<size_t>(single_length(tp)) ||
         slot.message + slot.length > file.size())
         return false;
     uint8_t* msg = file.data() + slot.message;
@@ -132,8 +132,8 @@ bool merge_slot(const template_struct& tp, std::vector<uint8_t>& file, const slo
 
 std::vector<uint8_t> create_bank(const template_struct& tp, const std::vector<uint8_t>& single)
 {
-    if (tp.bank == nullptr || tp.bank->forms.empty() || tp.patch_lng <= 0 ||
-        single.size() != static_cast<size_t>(tp.patch_lng))
+    if (tp.bank == nullptr || tp.bank->forms.empty() || single_length(tp) <= 0 ||
+        single.size() != static_cast<size_t>(single_length(tp)))
         return {};
     const bank_struct& bank = *tp.bank;
     const bank_form& form = bank.forms[0];

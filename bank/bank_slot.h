@@ -16,12 +16,12 @@ namespace bank {
 std::vector<field_value> slot_values(const template_struct& tp, const uint8_t* file,
                                      const slot_place& slot);
 
-// The slot as the single message of the template, patch_lng bytes, its slot number and
+// The slot as the single message of the template, single_length bytes, its slot number and
 // checksums written: the patch that sending it would store in that slot.
 std::vector<uint8_t> extract_slot(const template_struct& tp, const uint8_t* file,
                                   const slot_place& slot, int number);
 
-// Puts the single message `single` (patch_lng bytes) into the slot of the file, whose bytes
+// Puts the single message `single` (single_length bytes) into the slot of the file, whose bytes
 // `file` holds: the slot's bytes, the slot number and the checksums that cover them change,
 // nothing else. False when the single is not the template's length.
 bool merge_slot(const template_struct& tp, std::vector<uint8_t>& file, const slot_place& slot,

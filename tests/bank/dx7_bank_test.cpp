@@ -175,3 +175,22 @@ TEST(SinglesAsABank, AFileOfThreeSinglesIsThreeSlotsAndOtherMessagesAreSkipped)
 }
 
 }  // namespace
+
+namespace {
+
+// A short reply leaves the editor's patch shorter than the template's single; the bank's
+// singles keep the template's length all the same.
+TEST(Dx7BankAfterAShortReply, SlotsKeepTheTemplatesLength)
+{
+    LoadedTemplate dx7("DX7.TEM");
+    ASSERT_TRUE(dx7.loaded);
+    dx7.t.patch_lng = 100;
+    const std::vector<uint8_t> file = bank_fixture("yamaha_dx7_rom1a_bank.syx");
+    const bank::bank_contents c = bank::read_bank(dx7.t, file.data(), file.size());
+    ASSERT_EQ(c.slots.size(), 32u);
+    const std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[0], 0);
+    EXPECT_EQ(single.size(), 163u);
+    EXPECT_EQ(bank::create_bank(dx7.t, single).size(), 4104u);
+}
+
+}  // namespace
