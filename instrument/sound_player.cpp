@@ -308,11 +308,10 @@ void SoundPlayer::run()
                 reached = std::max(reached, pending_.back().t_us);
             uint64_t until = frame_of(reached);
             uint64_t out = frames_out_.load();
+            // Caught up: a short nap, which the MIDI side is not asked to cut short (a wake-up
+            // for each of its events would cost it more than the nap costs the sound).
             if (until <= out) {
-                std::unique_lock<std::mutex> lock(wake_mutex_);
-                sleeping_.store(true);
-                wake_.wait_for(lock, file_wait);
-                sleeping_.store(false);
+                std::this_thread::sleep_for(file_wait);
                 continue;
             }
             frames = static_cast<size_t>(std::min<uint64_t>(until - out, block_frames));
