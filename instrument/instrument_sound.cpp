@@ -17,7 +17,7 @@ std::string give_instrument_sound(VirtualInstrument& inst)
     std::string error;
     std::unique_ptr<HexterEngine> engine = HexterEngine::load(HexterEngine::default_rate, error);
     if (!engine)
-        return error;
+        return error + " KELVO_AUDIO=none plays without sound and without this message.";
     AudioChoice choice = open_audio_output(setting, engine->sample_rate());
     if (choice.output)
         inst.attach_sound(

@@ -101,7 +101,7 @@ public:
     static std::string program_line(const std::string& dir, const std::string& midi = "virtual",
                                     const std::string& interpreter = "COMSPEC=/bin/sh")
     {
-        return "cd " + sh_quote(dir) + " && env KELVO_MIDI=" + sh_quote(midi) +
+        return "cd " + sh_quote(dir) + " && env KELVO_AUDIO=none KELVO_MIDI=" + sh_quote(midi) +
                " KELVO_INSTRUMENT_DIR=" + sh_quote(dir) + " LANG=C.UTF-8 " + interpreter +
                " PS1='dos> ' " + sh_quote(KELVO_BINARY);
     }
