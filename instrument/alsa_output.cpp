@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <mutex>
@@ -67,12 +68,12 @@ public:
         snd_pcm_drain(pcm_);
         snd_pcm_prepare(pcm_);
     }
-    unsigned underruns() const override { return underruns_; }
+    unsigned underruns() const override { return underruns_.load(); }
 
 private:
     snd_pcm_t* pcm_;
     size_t latency_ = 0;
-    unsigned underruns_ = 0;
+    std::atomic<unsigned> underruns_{0};
     std::vector<int16_t> pcm16_;
 };
 

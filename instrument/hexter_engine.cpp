@@ -82,6 +82,7 @@ struct HexterEngine::Plugin {
     float tuning = a4_hz;
     float volume = unity_db;
     std::vector<float> out;
+    std::vector<float> other_ports;  // what no control of ours is connected to
     std::vector<snd_seq_event_t> events;
 
     ~Plugin()
@@ -146,8 +147,9 @@ std::unique_ptr<HexterEngine> HexterEngine::load(unsigned rate, std::string& err
     p->out.assign(most_frames, 0.0f);
     p->events.reserve(256);
     // Every port is connected before the engine runs: the audio output to the block, the
-    // controls to their values (tuning A4 = 440 Hz, volume at unity), any other to a dummy.
-    static float unused_control = 0.0f;
+    // controls to their values (tuning A4 = 440 Hz, volume at unity), any other to a place of
+    // its own.
+    p->other_ports.assign(l->PortCount, 0.0f);
     for (unsigned long port = 0; port < l->PortCount; ++port) {
         LADSPA_PortDescriptor d = l->PortDescriptors[port];
         const char* name = l->PortNames != nullptr ? l->PortNames[port] : "";
@@ -158,7 +160,7 @@ std::unique_ptr<HexterEngine> HexterEngine::load(unsigned rate, std::string& err
         else if (name != nullptr && std::strcmp(name, "Volume") == 0)
             l->connect_port(p->handle, port, &p->volume);
         else
-            l->connect_port(p->handle, port, &unused_control);
+            l->connect_port(p->handle, port, &p->other_ports[port]);
     }
     if (l->activate != nullptr)
         l->activate(p->handle);

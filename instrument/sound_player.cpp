@@ -68,8 +68,6 @@ void SoundPlayer::finish()
 
 unsigned SoundPlayer::underruns() const { return output_ ? output_->underruns() : 0; }
 
-const char* SoundPlayer::engine_error() const { return engine_->error(); }
-
 bool SoundPlayer::push(const Item& item)
 {
     size_t head = head_.load(std::memory_order_relaxed);

@@ -57,7 +57,6 @@ public:
     unsigned lost_events() const { return lost_.load(); }
     unsigned underruns() const;
     uint64_t frames_rendered() const { return frames_out_.load(); }
-    const char* engine_error() const;
 
 private:
     struct Item {
