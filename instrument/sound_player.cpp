@@ -23,8 +23,11 @@ constexpr double longest_release_seconds = 5.0;
 // What a device is given beyond its buffer, so that a note played now lands ahead of what is
 // already rendered.
 constexpr size_t device_margin_frames = SoundPlayer::block_frames;
+// How long the thread naps with nothing to do, or caught up with a file. Each wake-up of the
+// engine costs the MIDI side some of its cache, so a file, which need not keep up with
+// anything, is rendered in stretches of this length.
 constexpr auto idle_wait = std::chrono::milliseconds(50);
-constexpr auto file_wait = std::chrono::milliseconds(5);
+constexpr auto file_wait = std::chrono::milliseconds(50);
 
 size_t key_of(uint8_t status, uint8_t note)
 {
