@@ -149,7 +149,7 @@ void VirtualInstrument::exclusive(uint64_t t_us)
     single_kept_ = nullptr;
     const bool taken =
         !exclusive_too_long_ && (answer_bank_request(t_us, true) || answer_request(t_us) ||
-                                 answer_bank_request(t_us, false) || take_bank_message() ||
+                                 answer_bank_request(t_us, false) || take_bank_message(t_us) ||
                                  take_store_message(single_before) || keep_patch(t_us));
     before_exclusive_.clear();
     if (!taken)

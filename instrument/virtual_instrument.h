@@ -94,7 +94,7 @@ private:
     bool answer_bank_request(uint64_t t_us, bool after_channel_message);
     std::vector<uint8_t> bank_reply(InstrumentTemplate& t, int slot);
     std::vector<uint8_t>& bank_memory(InstrumentTemplate& t);
-    bool take_bank_message();
+    bool take_bank_message(uint64_t t_us);
     bool take_store_message(InstrumentTemplate* single_before);
     void take_slot_of_single(InstrumentTemplate& t);
     void file_slots_as_singles(InstrumentTemplate& t);

@@ -121,7 +121,7 @@ std::vector<uint8_t>& VirtualInstrument::bank_memory(InstrumentTemplate& t)
 // A bank message of the first form is the memory from now on, byte for byte; one of another
 // form (the K4's all-data dump) has its slots put into the memory's. The first template in
 // name order whose bank it is keeps it, the one that answers its request.
-bool VirtualInstrument::take_bank_message()
+bool VirtualInstrument::take_bank_message(uint64_t t_us)
 {
     for (auto& t : templates_) {
         const template_struct& r = t->record;
@@ -156,6 +156,12 @@ bool VirtualInstrument::take_bank_message()
         }
         file_slots_as_singles(*t);
         ++banks_kept_;
+        // The bank's first voice sounds from now on, as a synthesizer that has loaded a bank
+        // plays its first program; an instrument no engine knows stays as it was.
+        const std::vector<uint8_t>& memory = bank_memory(*t);
+        const bank::bank_contents now = bank::read_bank(r, memory.data(), memory.size());
+        if (!now.slots.empty())
+            sound_patch(bank::extract_slot(r, memory.data(), now.slots.front(), 0), t_us);
         return true;
     }
     return false;

@@ -56,11 +56,11 @@ protected:
     bool launch() override
     {
         const std::string d = dir.path().string();
-        std::string line = "cd " + sh_quote(d) + " && stty -g > before; ulimit -c 0; " +
-                           "env KELVO_AUDIO=none KELVO_MIDI=virtual KELVO_INSTRUMENT_DIR=" + sh_quote(d) +
-                           " LANG=C.UTF-8 COMSPEC=/bin/sh sh -c 'echo $$ > pid; exec \"$0\"' " +
-                           sh_quote(KELVO_BINARY) +
-                           "; stty -g > after; echo program ended; sleep 60";
+        std::string line =
+            "cd " + sh_quote(d) + " && stty -g > before; ulimit -c 0; " +
+            "env KELVO_AUDIO=none KELVO_MIDI=virtual KELVO_INSTRUMENT_DIR=" + sh_quote(d) +
+            " LANG=C.UTF-8 COMSPEC=/bin/sh sh -c 'echo $$ > pid; exec \"$0\"' " +
+            sh_quote(KELVO_BINARY) + "; stty -g > after; echo program ended; sleep 60";
         return term.run(line);
     }
 

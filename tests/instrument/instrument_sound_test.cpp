@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "instrument/audio_output.h"
@@ -131,6 +132,33 @@ TEST(InstrumentSound, AVoiceAnsweredToARequestSounds)
     Samples answered = part_of(sound, end - 0.4, end - 0.2, rate);
     EXPECT_GT(rms_db(answered), -40);
     EXPECT_NEAR(fundamental_hz(answered, rate), hz(67), hz(67) * 0.02);
+}
+
+// A bank sent to it replaces the voice that sounds with the bank's first: the same note
+// before and after sounds otherwise.
+TEST(InstrumentSound, ABankSentToItSoundsItsFirstVoice)
+{
+    KELVO_NEED_HEXTER();
+    const std::vector<uint8_t> bank = kelvo_test::file_bytes(
+        std::filesystem::path(KELVO_FIXTURES_DIR) / "banks" / "yamaha_dx7_rom1a_bank.syx");
+    ASSERT_EQ(bank.size(), 4104u);
+    auto note_after = [&](bool send_bank) {
+        SoundingInstrument s;
+        s.send(instrument::dx7_single(init_voice(), 0));
+        if (send_bank)
+            s.send(bank);
+        s.send({0x90, 60, 100});
+        s.t += 400'000;
+        s.send({0x90, 60, 0});
+        s.listen(0.5);
+        return s.sound();
+    };
+    const Samples init = note_after(false);
+    const Samples brass = note_after(true);
+    ASSERT_FALSE(init.empty());
+    ASSERT_FALSE(brass.empty());
+    EXPECT_GT(rms_db(brass), -40);
+    EXPECT_NE(init, brass) << "the note still sounds in the INIT VOICE";
 }
 
 TEST(InstrumentSound, AnInstrumentWithoutDx7VoicesStaysSilent)
