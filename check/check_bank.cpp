@@ -186,7 +186,7 @@ void check_form(const template_struct& t, const bank_form& form, bool written, f
     check_entries(t, form.store, part{"store message", form.store_length}, true, out);
 }
 
-void check_request(const template_struct& t, const bank_struct& bank, findings& out)
+void check_request(const bank_struct& bank, findings& out)
 {
     if (bank.request.size() <= 1)
         return;
@@ -195,7 +195,6 @@ void check_request(const template_struct& t, const bank_struct& bank, findings& 
         out.error(at, "the bank request has no @LENGTH: it cannot be sent");
         return;
     }
-    (void)t;
     for (size_t i = 1; i < bank.request.size(); ++i) {
         const dump_req_struct& d = bank.request[i];
         const int line = bank.request_lines[i];
@@ -213,9 +212,9 @@ void check_request(const template_struct& t, const bank_struct& bank, findings& 
 
 }  // namespace
 
-void check_bank(const template_struct& t, const item_lines& lines, findings& out)
+// The bank keeps the lines of its own items, so `lines` is not needed here.
+void check_bank(const template_struct& t, const item_lines&, findings& out)
 {
-    (void)lines;
     if (t.bank == nullptr)
         return;
     const bank_struct& bank = *t.bank;
@@ -226,7 +225,7 @@ void check_bank(const template_struct& t, const item_lines& lines, findings& out
     }
     for (size_t f = 0; f < bank.forms.size(); ++f)
         check_form(t, bank.forms[f], f == 0, out);
-    check_request(t, bank, out);
+    check_request(bank, out);
 }
 
 }  // namespace check
