@@ -2,9 +2,10 @@
 // line, a MIDI IN and a MIDI OUT paced at the wire's 3125 bytes a second.
 //
 // It is a discrete-event model: the platform advances it to the present at every delivery
-// point, and it reports when it next has something to do (a tick of its clock, a byte finishing
-// on the wire, a byte due from the far end, the end of a busy spell), so that waits under the
-// virtual clock jump straight to the next thing that happens.
+// point, and it reports when it next has something to do (a tick of its clock that plays,
+// records, clicks or tells the host something, a byte finishing on the wire, a byte due from the
+// far end, the end of a busy spell), so that waits under the virtual clock jump straight to the
+// next thing that happens and a wait on the real clock sleeps through the ticks that only count.
 #pragma once
 
 #include "card/midi_port.h"
@@ -115,6 +116,8 @@ private:
     void stop_clock_if_idle();
     void restart_clock_phase();
     void schedule_next_tick();
+    uint64_t tick_divisor() const;
+    uint64_t next_busy_tick_us() const;
     void tempo_changed();
     void on_tick();
     void start_play();

@@ -42,8 +42,7 @@ uint64_t Mpu401::next_event_us() const
     uint64_t t = busy_until_ > now_ ? busy_until_ : pc::forever;
     if (!wire_.empty())
         t = std::min(t, wire_.front().done_us);
-    if (clock_running_)
-        t = std::min(t, next_tick_us_);
+    t = std::min(t, next_busy_tick_us());
     // A real port's descriptor is not looked at while a byte is still on MIDI IN; once it is
     // through, the card looks again.
     if (port_ && port_->wait_fd() >= 0 && in_ready_us_ > now_)

@@ -3,6 +3,7 @@
 // metronome.
 #include "card/mpu401.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "protocol/midi_bytes.h"
@@ -25,13 +26,58 @@ uint32_t Mpu401::beat_ticks() const
     return t ? t : 1;
 }
 
+uint64_t Mpu401::tick_divisor() const
+{
+    return static_cast<uint64_t>(tempo_) * static_cast<uint64_t>(timebase_) *
+           static_cast<uint64_t>(relative_tempo_);
+}
+
 void Mpu401::schedule_next_tick()
 {
-    uint64_t d = static_cast<uint64_t>(tempo_) * static_cast<uint64_t>(timebase_) *
-                 static_cast<uint64_t>(relative_tempo_);
+    uint64_t d = tick_divisor();
     tick_rem_ += tick_numerator;
     next_tick_us_ += tick_rem_ / d;
     tick_rem_ %= d;
+}
+
+// The ticks from the next one on at which a tick does something the host or the cable can
+// see: an event due on a track, a timing overflow or measure end while recording, a click, a
+// clock-to-host message. The ticks between change only counts, which advance_to brings up to
+// date tick by tick in any case, so the platform need not wake for them.
+uint64_t Mpu401::next_busy_tick_us() const
+{
+    if (!clock_running_)
+        return pc::forever;
+    // How many ticks after the next one the first busy tick comes.
+    uint64_t ahead = UINT64_MAX;
+    auto at_most = [&ahead](uint64_t ticks) { ahead = std::min(ahead, ticks); };
+    // Ticks after the next one until the count `count` (about to grow by one a tick) is a
+    // multiple of `every`.
+    auto until_multiple = [](uint32_t count, uint32_t every) -> uint64_t {
+        return (every - (count + 1) % every) % every;
+    };
+    if (playing_)
+        for (const Track& tr : tracks_)
+            if (tr.ready)
+                at_most(tr.due_tick > play_tick_ ? tr.due_tick - play_tick_ - 1 : 0);
+    if (recording_) {
+        uint32_t since = record_tick_ - record_mark_;
+        at_most(since + 1 >= overflow_ticks ? 0 : overflow_ticks - since - 1);
+        if (measure_end_)
+            at_most(until_multiple(record_tick_,
+                                   beat_ticks() * static_cast<uint32_t>(beats_per_measure_)));
+    }
+    if ((playing_ || recording_) && metronome_)
+        at_most(until_multiple(metro_tick_, beat_ticks()));
+    if (clock_to_host_) {
+        int quarters = clock_interval_ - clock_phase_;
+        at_most(quarters <= 4 ? 0 : static_cast<uint64_t>((quarters + 3) / 4 - 1));
+    }
+    if (ahead == UINT64_MAX)
+        return pc::forever;
+    // The k-th tick after the next one comes where the fractional accumulator puts it.
+    uint64_t d = tick_divisor();
+    return next_tick_us_ + (tick_rem_ + ahead * tick_numerator) / d;
 }
 
 void Mpu401::restart_clock_phase()

@@ -230,6 +230,60 @@ TEST_F(CardTiming, IdleRecordingOverflowsAndMarksMeasures)
     EXPECT_EQ(got, (Bytes{0xFE, 0xF8, 144, 0xF9, 0xFE, 116, 0xFC}));
 }
 
+// A tick that changes only the card's counts is no event: a host waiting on an idle recording
+// or a sparse clock wakes for what the card does, not 104 times a second, and still sees each
+// byte on its own tick.
+int waits = 0;
+void count_wait() { ++waits; }
+
+TEST_F(CardTiming, SilentTicksWakeNobody)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> setup;  // commands, each 0xE0-0xEF one followed by its value
+        uint8_t start;
+        uint32_t first_busy_tick;
+        int busy_ticks;  // up to tick 480
+    };
+    const std::vector<Case> cases = {
+        {"idle recording: the overflow first", {0xE4, 0x18, 0xE6, 0x04}, 0x22, 240, 2},
+        {"idle recording: a short measure first", {0xE4, 0x18, 0xE6, 0x01}, 0x22, 96, 5},
+        {"clock to host every 16 ticks", {0xE7, 0x40}, 0x95, 16, 30},
+        {"metronome on every beat", {0xE4, 0x06, 0x83, 0x85}, 0x22, 24, 22},
+    };
+    for (const Case& c : cases) {
+        pc::reset();
+        pc::use_virtual_clock();
+        cable = Cable{};
+        start();
+        for (size_t i = 0; i < c.setup.size(); ++i) {
+            if ((c.setup[i] & 0xF0) == 0xE0) {
+                host.ask(c.setup[i], c.setup[i + 1]);
+                ++i;
+            } else {
+                host.ask(c.setup[i]);
+            }
+        }
+        host.command(c.start);
+        uint64_t t0 = pc::now_us();
+        host.bytes_until(t0 + 5000);  // the acknowledge, within the first tick
+        EXPECT_EQ(card_->next_event_us(), tick_at(t0, c.first_busy_tick)) << c.what;
+
+        waits = 0;
+        pc::set_wait_hook(count_wait);
+        std::vector<Timed> got = host.read_until(tick_at(t0, 480) + 100);
+        pc::set_wait_hook(nullptr);
+        EXPECT_LE(waits, c.busy_ticks + 2) << c.what;
+        ASSERT_FALSE(got.empty()) << c.what;
+        for (const Timed& x : got) {
+            // Each byte is seen on a tick of the card's grid.
+            uint64_t n = (x.t_us - t0) * 66ull * 96ull * 64ull / 3'840'000'000ull;
+            EXPECT_TRUE(x.t_us == tick_at(t0, n) || x.t_us == tick_at(t0, n + 1))
+                << c.what << " at " << x.t_us;
+        }
+    }
+}
+
 TEST_F(CardTiming, ChannelMaskAndSystemMessagesToHost)
 {
     start();
