@@ -17,18 +17,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/bench_support.h"
 
-std::string beside_this_program(const char* name)
-{
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return name;
-    self[n] = '\0';
-    std::string path(self);
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
+namespace {
 
 // One run's wall time in milliseconds, its output thrown away; negative when it failed.
 double run_ms(const std::vector<std::string>& args)
@@ -65,7 +56,7 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    const std::string kelvo = argc > 2 ? argv[2] : beside_this_program("kelvo");
+    const std::string kelvo = argc > 2 ? argv[2] : bench::beside_this_program("kelvo");
     const std::string fixtures = KELVO_FIXTURES_DIR;
     const std::vector<std::string> list = {kelvo, "bank", "list", "d110",
                                            fixtures + "/banks/roland_d10_tone_memory_bank.syx"};

@@ -174,16 +174,6 @@ double process_cpu_seconds(pid_t pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::string beside_this_program(const char* name)
-{
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return name;
-    std::string path(self, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
-
 // The editor idle, on a terminal of its own, the cable's slave side named in KELVO_MIDI.
 bool editor_idle(const std::string& editor, double seconds)
 {
@@ -352,7 +342,7 @@ int main(int argc, char** argv)
     int count = argc > 2 ? std::atoi(argv[2]) : 10;
     if (count < 1)
         count = 10;
-    std::string editor = argc > 3 ? argv[3] : beside_this_program("kelvo");
+    std::string editor = argc > 3 ? argv[3] : bench::beside_this_program("kelvo");
     signal(SIGPIPE, SIG_IGN);
 
     bool ok = editor_idle(editor, seconds);

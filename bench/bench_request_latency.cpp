@@ -76,17 +76,6 @@ struct FarLog {
     }
 }
 
-std::string beside_this_program(const char* name)
-{
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return name;
-    self[n] = '\0';
-    std::string path(self);
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
-
 // One `kelvo send`, its output thrown away; the time it was started, or -1 when it failed.
 int64_t send_once(const std::string& kelvo, const std::string& cable, const std::string& voice)
 {
@@ -124,7 +113,7 @@ bool far_end_has(const FarLog& log, uint32_t k)
 int main(int argc, char** argv)
 {
     const int sends = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, max_sends) : 100;
-    const std::string kelvo = argc > 2 ? argv[2] : beside_this_program("kelvo");
+    const std::string kelvo = argc > 2 ? argv[2] : bench::beside_this_program("kelvo");
     const std::string voice = std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx";
     std::ifstream voice_file(voice, std::ios::binary);
     const std::vector<char> voice_bytes{std::istreambuf_iterator<char>(voice_file),

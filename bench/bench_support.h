@@ -46,6 +46,17 @@ inline int64_t monotonic_ns()
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// A program built beside this benchmark, by its path (the name alone when that is unknown).
+inline std::string beside_this_program(const char* name)
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return name;
+    std::string path(self, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
 // The calling thread's CPU: the program's side of a benchmark, without the sound thread that
 // may render beside it (bench_sound.h).
 inline double cpu_seconds()
