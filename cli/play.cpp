@@ -120,6 +120,11 @@ int run_play(const Arguments& a)
     for (const Played& p : notes.empty() ? phrase_messages() : note_messages(notes))
         player.message(p.msg, 3, p.t_us);
     player.finish();
+    // The sound is whole in a file; a device the machine left unfed meanwhile has played
+    // gaps, which the user should know were not the voice's.
+    if (player.underruns() > 0)
+        complain("the sound device was not fed in time " + std::to_string(player.underruns()) +
+                 " time(s): the gaps heard were the machine's, not the voice's");
     return exit_status::ok;
 }
 
