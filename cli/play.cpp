@@ -122,9 +122,10 @@ int run_play(const Arguments& a)
     player.finish();
     // The sound is whole in a file; a device the machine left unfed meanwhile has played
     // gaps, which the user should know were not the voice's.
-    if (player.underruns() > 0)
-        complain("the sound device was not fed in time " + std::to_string(player.underruns()) +
-                 " time(s): the gaps heard were the machine's, not the voice's");
+    if (const unsigned gaps = player.underruns(); gaps > 0)
+        complain("the sound device was not fed in time " +
+                 (gaps == 1 ? std::string("once") : std::to_string(gaps) + " times") +
+                 ": the gaps heard were the machine's, not the voice's");
     return exit_status::ok;
 }
 
