@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/terminal_child.h"
 #include "ui/backend.h"
 #include "ui/cp437.h"
 
@@ -104,18 +105,7 @@ inline void paint(const ui::Screen& screen, int depth)
 [[noreturn]] inline void run_curses_painter(const std::string& slave, int screens_fd,
                                             const char* term)
 {
-    setsid();
-    int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0)
-        _exit(120);
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    setenv("TERM", term, 1);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    kelvo_test::become_terminal_child(slave, term);
     std::setlocale(LC_ALL, "");
     if (newterm(nullptr, stdout, stdin) == nullptr)
         _exit(123);

@@ -38,6 +38,7 @@
 #include "platform/pc.h"
 #include "shell/kelvo.h"
 #include "tests/support/example_patch.h"
+#include "tests/support/terminal_child.h"
 #include "ui/backend.h"
 #include "ui/kit.h"
 #include "ui/terminal.h"
@@ -117,18 +118,7 @@ private:
 [[noreturn]] void run_editor(const std::string& slave, int report_fd, const std::string& dir,
                              const char* term)
 {
-    setsid();
-    int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0)
-        _exit(120);
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    setenv("TERM", term, 1);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    kelvo_test::become_terminal_child(slave, term);
     setenv("KELVO_MIDI", "virtual", 1);
     setenv("KELVO_INSTRUMENT_DIR", dir.c_str(), 1);
     if (chdir(dir.c_str()) != 0)

@@ -12,29 +12,19 @@ namespace check {
 
 namespace {
 
-bool value_code(const record_field_struct& e)
-{
-    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "AN") ||
-           code_is(e.rt, "HX") || code_is(e.rt, "HR") || code_is(e.rt, "NR");
-}
-
-bool checksum_code(const record_field_struct& e)
-{
-    return code_is(e.rt, "CS") || code_is(e.rt, "CN");
-}
-
 // The bytes an entry covers, or -1 when what it is gives none.
 int covered(const template_struct& t, const record_field_struct& e)
 {
-    if (code_is(e.rt, "CO") || checksum_code(e))
-        return 1;
-    if (code_is(e.rt, "HX") || code_is(e.rt, "HR") || is_slot_number(e.rt))
+    if (is_slot_number(e.rt))
         return e.rl == 1 || e.rl == 2 ? e.rl : -1;
-    if (code_is(e.rt, "NR"))  // one data byte as a nibble pair
-        return e.rl == 1 ? 2 : -1;
+    const entry_kind k = kind_of(e);
+    if (k == entry_kind::none)
+        return -1;
+    if (!is_text(k))
+        return covered_width(k, 0);
     if (t.fsa == nullptr || e.rd1 < 1 || e.rd1 > t.fcnt)
         return -1;
-    return code_is(e.rt, "A1") ? t.fsa[e.rd1].fl : 2 * t.fsa[e.rd1].fl;
+    return covered_width(k, t.fsa[e.rd1].fl);
 }
 
 // The bits of its `index`-th byte that an entry writes: a number of one data byte may keep a
@@ -69,7 +59,7 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
     for (int i = 1; i <= list.count(); ++i) {
         const record_field_struct& e = list.list[static_cast<size_t>(i)];
         const int line = list.lines[static_cast<size_t>(i)];
-        const bool known = value_code(e) || code_is(e.rt, "CO") || checksum_code(e) ||
+        const bool known = is_field_code(e.rt) || code_is(e.rt, "CO") || is_checksum(kind_of(e)) ||
                            (slot_numbers && is_slot_number(e.rt));
         if (!known) {
             out.error(line, say("type '%.2s' is none of A1, A2, AN, HX, HR, NR, CO, CS, CN%s: "
@@ -77,7 +67,7 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
                                 e.rt, slot_numbers ? " and SN" : ""));
             continue;
         }
-        if (value_code(e) &&
+        if (is_field_code(e.rt) &&
             (t.fsa == nullptr || e.rd1 < 1 || e.rd1 > t.fcnt || t.fsa[e.rd1].fr == 0)) {
             out.error(line, say("field %d is not one of .FIELDS: the entry does nothing", e.rd1));
             continue;
@@ -97,7 +87,7 @@ void check_entries(const template_struct& t, const bank_entries& list, const par
                                 e.ro, e.ro + width - 1, in.what, in.size));
             continue;
         }
-        if (checksum_code(e)) {
+        if (is_checksum(kind_of(e))) {
             const int first = checksum_first(e);
             const int last = checksum_last(e);
             if (first > last)

@@ -14,12 +14,6 @@ namespace check {
 
 namespace {
 
-bool value_entry(const record_field_struct& e)
-{
-    return code_is(e.rt, "A1") || code_is(e.rt, "A2") || code_is(e.rt, "AN") ||
-           code_is(e.rt, "HX") || code_is(e.rt, "HR") || code_is(e.rt, "NR");
-}
-
 bool number_code(const record_field_struct& e)
 {
     return code_is(e.rt, "HX") || code_is(e.rt, "HR") || code_is(e.rt, "NR");
@@ -59,7 +53,8 @@ int image_line(const item_lines& lines)
 // What an entry is for the codec, or why it is nothing; an empty text for a sound entry.
 std::string entry_fault(const template_struct& t, const record_field_struct& e)
 {
-    if (!value_entry(e) && !code_is(e.rt, "CO") && !code_is(e.rt, "CS") && !code_is(e.rt, "CN"))
+    if (!is_field_code(e.rt) && !code_is(e.rt, "CO") && !code_is(e.rt, "CS") &&
+        !code_is(e.rt, "CN"))
         return say(
             "type '%.2s' is none of A1, A2, AN, HX, HR, NR, CO, CS and CN: the entry "
             "does nothing",
@@ -69,7 +64,7 @@ std::string entry_fault(const template_struct& t, const record_field_struct& e)
     if (number_code(e) && kind_of(e) == entry_kind::none)
         return say("an %.2s entry is 1 or 2 bytes long, not %d: the entry does nothing", e.rt,
                    e.rl);
-    if (!value_entry(e))
+    if (!is_field_code(e.rt))
         return "";
     const screen_field_struct* f = field_of(t, e.rd1);
     if (f == nullptr)
@@ -138,7 +133,7 @@ void check_fields_have_entries(const template_struct& t, const item_lines& lines
 {
     std::vector<bool> fed(static_cast<size_t>(t.fcnt) + 1, false);
     for (int r = 1; r <= t.rcnt; r++)
-        if (value_entry(t.rsa[r]) && t.rsa[r].rd1 >= 1 && t.rsa[r].rd1 <= t.fcnt)
+        if (is_field_code(t.rsa[r].rt) && t.rsa[r].rd1 >= 1 && t.rsa[r].rd1 <= t.fcnt)
             fed[static_cast<size_t>(t.rsa[r].rd1)] = true;
     for (int x = 1; x <= t.fcnt; x++)
         if (t.fsa[x].fr != 0 && !fed[static_cast<size_t>(x)])
@@ -185,7 +180,7 @@ void check_image(const template_struct& t, const item_lines& lines, findings& ou
             out.error(line, fault);
             continue;
         }
-        if (value_entry(e))
+        if (is_field_code(e.rt))
             check_value_entry(t, e, line, out);
         const int bytes = entry_bytes(t, e);
         if (e.ro + bytes > n) {

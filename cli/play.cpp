@@ -90,9 +90,7 @@ int run_play(const Arguments& a)
     if (!s.load_template(a.operands[0]))
         return exit_status::failed;
     SlotPatch opened;
-    const auto slot = a.values.find("--slot");
-    const int failed =
-        open_slot_patch(s, a.operands[1], slot != a.values.end() ? slot->second : "", opened);
+    const int failed = open_slot_patch(s, a, opened);
     if (failed >= 0)
         return failed;
     // What sounds is what Alt-F10 would send: the fields packed, checksums made right.

@@ -262,9 +262,7 @@ int run_set(const Arguments& a)
             if (std::string why = find_field(labels, change); !why.empty())
                 return usage_error(why);
     SlotPatch opened;
-    const auto slot = a.values.find("--slot");
-    const int failed =
-        open_slot_patch(s, a.operands[1], slot != a.values.end() ? slot->second : "", opened);
+    const int failed = open_slot_patch(s, a, opened);
     if (failed >= 0)
         return failed;
     kE_display_literals(&s.record());

@@ -139,9 +139,7 @@ int run_show(const Arguments& a)
         return exit_status::failed;
     }
     SlotPatch opened;
-    const auto slot = a.values.find("--slot");
-    const int failed =
-        open_slot_patch(s, a.operands[1], slot != a.values.end() ? slot->second : "", opened);
+    const int failed = open_slot_patch(s, a, opened);
     if (failed >= 0)
         return failed;
     // Shown as it is all the same, as the editor opens it.

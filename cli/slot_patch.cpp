@@ -56,6 +56,12 @@ int open_slot_patch(Session& s, const std::string& path, const std::string& slot
     return -1;
 }
 
+int open_slot_patch(Session& s, const Arguments& a, SlotPatch& opened)
+{
+    const auto slot = a.values.find("--slot");
+    return open_slot_patch(s, a.operands.at(1), slot != a.values.end() ? slot->second : "", opened);
+}
+
 bool save_slot_patch(Session& s, const std::string& target, const SlotPatch& opened)
 {
     if (!opened.in_library)

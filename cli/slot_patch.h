@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bank/bank_file.h"
+#include "cli/arguments.h"
 #include "cli/session.h"
 
 namespace cli {
@@ -24,6 +25,8 @@ struct SlotPatch {
 // Returns the exit status of a failure, or -1 when the patch is open.
 int open_slot_patch(Session& s, const std::string& path, const std::string& slot_word,
                     SlotPatch& opened);
+// The same for a subcommand's PATCH (its second operand) and its --slot.
+int open_slot_patch(Session& s, const Arguments& a, SlotPatch& opened);
 // Saves the record's patch to `target`: back into its slot of the library where it came from
 // one, else as the patch module saves it.
 bool save_slot_patch(Session& s, const std::string& target, const SlotPatch& opened);

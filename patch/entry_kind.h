@@ -45,6 +45,14 @@ inline bool code_is(const char (&buffer)[3], const char* code)
     return buffer[0] == code[0] && buffer[1] == code[1] && buffer[2] == '\0';
 }
 
+// True for the codes of a layout entry that names a field, of whatever length: what a checker
+// looks up in .FIELDS before it asks whether the length suits the code.
+inline bool is_field_code(const char (&code)[3])
+{
+    return code_is(code, "A1") || code_is(code, "A2") || code_is(code, "AN") ||
+           code_is(code, "HX") || code_is(code, "HR") || code_is(code, "NR");
+}
+
 namespace entry_detail {
 
 inline entry_kind number_kind(const char (&code)[3], int16_t length)

@@ -12,6 +12,7 @@
 #include "bank/bank_slot.h"
 #include "template/template_bank.h"
 #include "template/template_record.h"
+#include "tests/support/small_instruments.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -20,48 +21,8 @@ using Bytes = std::vector<uint8_t>;
 
 // Single: F0 7D 01, name (2 characters), level, a byte of two switches, checksum of the data,
 // F7. Bank: F0 7D 02, 4 slots of the single's bytes 3 to 10, F7.
-const char nibble_template[] =
-    "; A small instrument that sends its data as nibbles: F0 7D 01, a 2-character name, a level "
-    "and\n"
-    "; two switches in one data byte, a checksum of the data, F7; its bank F0 7D 02, 4 slots of "
-    "the\n"
-    "; single's bytes 3 to 9, F7.\n"
-    ".LITERALS\n"
-    "3,3,\"Name\"\n"
-    "5,3,\"Level\"\n"
-    "7,3,\"Chorus\"\n"
-    "9,3,\"Mono\"\n"
-    ".FIELDS\n"
-    "1,3,20,A,2,1\n"
-    "2,5,20,D,4,2,0,65409,127\n"
-    "3,7,20,D,1,3,0,0,1\n"
-    "4,9,20,D,1,4,0,0,1\n"
-    ".MESSAGES\n"
-    "1,\"Name, 2 characters\"\n"
-    "2,\"Level, -127 to 127\"\n"
-    "3,\"Chorus, 0 or 1\"\n"
-    "4,\"Mono, 0 or 1\"\n"
-    ".FILE\n"
-    "13,SYX\n"
-    ".RECORD\n"
-    "@LENGTH 13\n"
-    "0,CO,1,240\n"
-    "1,CO,1,125\n"
-    "2,CO,1,1\n"
-    "3,AN,2,1\n"
-    "7,NR,1,2\n"
-    "9,NR,1,3,0,0,1\n"
-    "9,NR,1,4,7,1,16\n"
-    "11,CN,1,0,3,10,0\n"
-    "12,CO,1,247\n"
-    ".BANK\n"
-    "@LENGTH 36\n"
-    "@SLOTS 4,3,8\n"
-    "0,CO,1,240\n"
-    "1,CO,1,125\n"
-    "2,CO,1,2\n"
-    "35,CO,1,247\n"
-    "@EACH =RECORD,3\n";
+const std::string nibble_template =
+    std::string(kelvo_test::nibble_instrument) + "@EACH =RECORD,3\n";
 
 struct loaded {
     explicit loaded(const std::string& text)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/cli_run.h"
+#include "tests/support/small_instruments.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -17,53 +18,24 @@ namespace {
 // 30 .BANK        33-35 0,CO 1,CO 2,CO   38 @EACH        41 .BANKREQ
 // 31 @LENGTH 28   36 26,CS               39 0,A1 field 1 42 @LENGTH 4
 // 32 @SLOTS       37 27,CO (0xF7)        40 10,HX field 2 43-46 its bytes
-const char bank_template[] =
-    "; A small instrument with a bank\n"
-    ".LITERALS\n"
-    "3,3,\"Voice name\"\n"
-    "5,3,\"Waveform\"\n"
-    ".FIELDS\n"
-    "1,3,20,A,10,1\n"
-    "2,5,20,D,1,2,0,0,3\n"
-    "@VALID 6,40,0,0,\"Saw\",1,\"Square\",2,\"Triangle\"-\n"
-    "3,\"Noise\"\n"
-    ".MESSAGES\n"
-    "1,\"Name of the voice\"\n"
-    "2,\"Oscillator waveform\"\n"
-    ".FILE\n"
-    "15,SYN\n"
-    ".RECORD\n"
-    "@LENGTH 15\n"
-    "0,CO,1,240\n"
-    "1,CO,1,125\n"
-    "2,A1,10,1\n"
-    "12,HX,1,2\n"
-    "13,CS,1,0,2,12,0\n"
-    "14,CO,1,247\n"
-    ".DUMPREQ\n"
-    "@LENGTH 5\n"
-    "0,CO,1,240\n"
-    "1,CO,1,125\n"
-    "2,HX,1,\"Voice number\",0,0\n"
-    "3,CS,1,0,1,2,0\n"
-    "4,CO,1,247\n"
-    ".BANK\n"
-    "@LENGTH 28\n"
-    "@SLOTS 2,4,11\n"
-    "0,CO,1,240\n"
-    "1,CO,1,125\n"
-    "2,CO,1,17\n"
-    "26,CS,1,0,4,25,0\n"
-    "27,CO,1,247\n"
-    "@EACH\n"
-    "0,A1,10,1\n"
-    "10,HX,1,2\n"
-    ".BANKREQ\n"
-    "@LENGTH 4\n"
-    "0,CO,1,240\n"
-    "1,CO,1,125\n"
-    "2,CO,1,18\n"
-    "3,CO,1,247\n";
+const std::string bank_template = std::string(kelvo_test::small_instrument) +
+                                  ".BANK\n"
+                                  "@LENGTH 28\n"
+                                  "@SLOTS 2,4,11\n"
+                                  "0,CO,1,240\n"
+                                  "1,CO,1,125\n"
+                                  "2,CO,1,17\n"
+                                  "26,CS,1,0,4,25,0\n"
+                                  "27,CO,1,247\n"
+                                  "@EACH\n"
+                                  "0,A1,10,1\n"
+                                  "10,HX,1,2\n"
+                                  ".BANKREQ\n"
+                                  "@LENGTH 4\n"
+                                  "0,CO,1,240\n"
+                                  "1,CO,1,125\n"
+                                  "2,CO,1,18\n"
+                                  "3,CO,1,247\n";
 
 struct mistake {
     const char* name;

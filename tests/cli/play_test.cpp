@@ -1,7 +1,6 @@
 // kelvo play: a DX7 voice heard through the built-in sound, into a file or on the device, its
 // notes as given; what cannot sound is told with its own exit status.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,8 +14,12 @@
 #include "tests/support/cli_run.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wav_file.h"
 
 namespace {
+
+using kelvo_test::note_hz;
+using kelvo_test::read_wav;
 
 using cli_test::kelvo;
 using kelvo_test::fundamental_hz;
@@ -36,19 +39,6 @@ std::string dx7() { return kelvo_test::shipped_template("DX7.TEM").string(); }
 std::string init_voice()
 {
     return std::string(KELVO_FIXTURES_DIR) + "/yamaha_dx7_init_voice_single.syx";
-}
-
-double hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
-
-Samples read_wav(const std::string& path, SF_INFO& info)
-{
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f == nullptr)
-        return {};
-    Samples s(static_cast<size_t>(info.frames));
-    sf_readf_float(f, s.data(), info.frames);
-    sf_close(f);
-    return s;
 }
 
 // What sox measures of a file: its RMS amplitude.
@@ -76,7 +66,7 @@ TEST(Play, NotesGivenSoundAtTheirPitchesAndLengths)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     SF_INFO info{};
-    Samples s = read_wav(out, info);
+    Samples s = read_wav(out, &info);
     EXPECT_EQ(info.samplerate, static_cast<int>(rate));
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -84,17 +74,17 @@ TEST(Play, NotesGivenSoundAtTheirPitchesAndLengths)
     // its release follows.
     EXPECT_GT(s.size(), static_cast<size_t>(2.4 * rate));
     EXPECT_LT(s.size(), static_cast<size_t>(3.0 * rate));
-    EXPECT_NEAR(fundamental_hz(part_of(s, 0.05, 0.4, rate), rate), hz(60), hz(60) * 0.02);
-    EXPECT_NEAR(fundamental_hz(part_of(s, 0.55, 0.9, rate), rate), hz(64), hz(64) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(s, 0.05, 0.4, rate), rate), note_hz(60), note_hz(60) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(s, 0.55, 0.9, rate), rate), note_hz(64), note_hz(64) * 0.02);
     EXPECT_LT(rms_db(part_of(s, 1.1, 1.45, rate)), -60) << "the rest";
-    EXPECT_NEAR(fundamental_hz(part_of(s, 1.55, 1.9, rate), rate), hz(67), hz(67) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(s, 1.55, 1.9, rate), rate), note_hz(67), note_hz(67) * 0.02);
     // An octave over C4 adds to its second harmonic: the chord's fundamental is C4's, and the
     // harmonic is stronger than in C4 alone.
     Samples chord = part_of(s, 2.05, 2.4, rate);
     Samples alone = part_of(s, 0.05, 0.4, rate);
-    EXPECT_NEAR(fundamental_hz(chord, rate), hz(60), hz(60) * 0.02);
-    EXPECT_GT(kelvo_test::magnitude_at(chord, rate, hz(72)),
-              10 * kelvo_test::magnitude_at(alone, rate, hz(72)));
+    EXPECT_NEAR(fundamental_hz(chord, rate), note_hz(60), note_hz(60) * 0.02);
+    EXPECT_GT(kelvo_test::magnitude_at(chord, rate, note_hz(72)),
+              10 * kelvo_test::magnitude_at(alone, rate, note_hz(72)));
     // sox reads the same file as sound well above -40 dB.
     double rms = sox_rms(out);
     EXPECT_GT(20 * std::log10(rms), -40) << rms;
@@ -109,12 +99,12 @@ TEST(Play, ARestLongerThanTheInstrumentsPausesIsPlayedWhole)
         kelvo({"play", dx7(), init_voice(), "--notes", "C4:1/4,r:2,C4:1/4", "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
     SF_INFO info{};
-    Samples s = read_wav(out, info);
+    Samples s = read_wav(out, &info);
     // Half a second, four of rest, half a second, and the release.
     EXPECT_GT(s.size(), static_cast<size_t>(4.95 * rate));
     EXPECT_LT(s.size(), static_cast<size_t>(5.3 * rate));
     EXPECT_LT(rms_db(part_of(s, 1.0, 4.4, rate)), -80);
-    EXPECT_NEAR(fundamental_hz(part_of(s, 4.55, 4.9, rate), rate), hz(60), hz(60) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(s, 4.55, 4.9, rate), rate), note_hz(60), note_hz(60) * 0.02);
 }
 
 TEST(Play, WithoutNotesThePhraseOfTheInstrument)
@@ -125,12 +115,13 @@ TEST(Play, WithoutNotesThePhraseOfTheInstrument)
     cli_test::Result r = kelvo({"play", "dx7", init_voice(), "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
     SF_INFO info{};
-    Samples s = read_wav(out, info);
+    Samples s = read_wav(out, &info);
     // Two seconds of eighth notes from C4 to C5.
     EXPECT_GT(s.size(), static_cast<size_t>(1.9 * rate));
     EXPECT_LT(s.size(), static_cast<size_t>(2.6 * rate));
-    EXPECT_NEAR(fundamental_hz(part_of(s, 0.05, 0.2, rate), rate), hz(60), hz(60) * 0.02);
-    EXPECT_NEAR(fundamental_hz(part_of(s, 1.79, 1.95, rate), rate), hz(72), hz(72) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(s, 0.05, 0.2, rate), rate), note_hz(60), note_hz(60) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(s, 1.79, 1.95, rate), rate), note_hz(72),
+                note_hz(72) * 0.02);
 }
 
 TEST(Play, ASlotOfABankSoundsAsTheSameVoiceTakenOut)
@@ -147,8 +138,8 @@ TEST(Play, ASlotOfABankSoundsAsTheSameVoiceTakenOut)
         kelvo({"play", dx7(), single, "-o", dir.file("single.wav").string()});
     ASSERT_EQ(from_single.status, 0) << from_single.err;
     SF_INFO a_info{}, b_info{};
-    Samples a = read_wav(dir.file("bank.wav").string(), a_info);
-    Samples b = read_wav(dir.file("single.wav").string(), b_info);
+    Samples a = read_wav(dir.file("bank.wav").string(), &a_info);
+    Samples b = read_wav(dir.file("single.wav").string(), &b_info);
     EXPECT_GT(rms_db(a), -40);
     EXPECT_TRUE(a == b);
     // A bank without a slot chosen is no one voice.

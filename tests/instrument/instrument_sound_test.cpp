@@ -2,7 +2,6 @@
 // the notes that reach its MIDI IN, in the voice it was last sent; instruments whose patches no
 // engine knows stay silent.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +12,12 @@
 #include "instrument/virtual_instrument.h"
 #include "tests/instrument/instrument_helpers.h"
 #include "tests/instrument/sound_helpers.h"
+#include "tests/support/wav_file.h"
 
 namespace {
+
+using kelvo_test::note_hz;
+using kelvo_test::read_wav;
 
 using namespace sound_tests;
 using instrument::VirtualInstrument;
@@ -26,20 +29,6 @@ using kelvo_test::rms_db;
 
 constexpr size_t transpose = 144;
 constexpr size_t output_level_of_op1 = 21 * 5 + 16;
-
-double hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
-
-Samples read_wav(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f == nullptr)
-        return {};
-    Samples s(static_cast<size_t>(info.frames));
-    sf_readf_float(f, s.data(), info.frames);
-    sf_close(f);
-    return s;
-}
 
 // An instrument built to the DX7 template under a name of its own, sounding into a WAV file.
 struct SoundingInstrument {
@@ -84,8 +73,10 @@ TEST(InstrumentSound, ThePhraseSoundsInTheVoiceSentToIt)
     Samples sound = s.sound();
     // The file starts with the phrase's first note, C4; its D4 comes a quarter second later.
     ASSERT_GT(sound.size(), static_cast<size_t>(1.9 * rate));
-    EXPECT_NEAR(fundamental_hz(part_of(sound, 0.03, 0.2, rate), rate), hz(60), hz(60) * 0.02);
-    EXPECT_NEAR(fundamental_hz(part_of(sound, 0.28, 0.45, rate), rate), hz(62), hz(62) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(sound, 0.03, 0.2, rate), rate), note_hz(60),
+                note_hz(60) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(sound, 0.28, 0.45, rate), rate), note_hz(62),
+                note_hz(62) * 0.02);
     EXPECT_GT(rms_db(sound), -40);
 }
 
@@ -103,7 +94,8 @@ TEST(InstrumentSound, NotesOnItsMidiInSoundInTheVoiceThatReplacedTheLast)
     s.send({60, 0});
     s.listen(0.5);
     Samples sound = s.sound();
-    EXPECT_NEAR(fundamental_hz(part_of(sound, 0.05, 0.35, rate), rate), hz(72), hz(72) * 0.02);
+    EXPECT_NEAR(fundamental_hz(part_of(sound, 0.05, 0.35, rate), rate), note_hz(72),
+                note_hz(72) * 0.02);
 }
 
 TEST(InstrumentSound, AVoiceAnsweredToARequestSounds)
@@ -131,7 +123,7 @@ TEST(InstrumentSound, AVoiceAnsweredToARequestSounds)
     const double end = static_cast<double>(sound.size()) / rate;
     Samples answered = part_of(sound, end - 0.4, end - 0.2, rate);
     EXPECT_GT(rms_db(answered), -40);
-    EXPECT_NEAR(fundamental_hz(answered, rate), hz(67), hz(67) * 0.02);
+    EXPECT_NEAR(fundamental_hz(answered, rate), note_hz(67), note_hz(67) * 0.02);
 }
 
 // A bank sent to it replaces the voice that sounds with the bank's first: the same note

@@ -2,7 +2,6 @@
 // with that spacing, in the voice that sounds at the time; pauses between performances are left
 // out, and two copies of the same playing sound as one.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,8 +10,11 @@
 #include "instrument/audio_output.h"
 #include "instrument/sound_player.h"
 #include "tests/instrument/sound_helpers.h"
+#include "tests/support/wav_file.h"
 
 namespace {
+
+using kelvo_test::read_wav;
 
 using namespace sound_tests;
 using instrument::SoundPlayer;
@@ -27,19 +29,6 @@ struct Note {
     uint64_t t_us;
     uint8_t status, key, velocity;
 };
-
-Samples read_wav(const std::string& path, unsigned& file_rate)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f == nullptr)
-        return {};
-    Samples s(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    sf_readf_float(f, s.data(), info.frames);
-    sf_close(f);
-    file_rate = static_cast<unsigned>(info.samplerate);
-    return s;
-}
 
 // Plays `notes` with `voice` into a WAV file and reads it back.
 Samples played(const std::vector<Dx7Voice>& voices, const std::vector<Note>& notes,
@@ -63,9 +52,9 @@ Samples played(const std::vector<Dx7Voice>& voices, const std::vector<Note>& not
         player.finish();
         EXPECT_EQ(player.lost_events(), 0u);
     }
-    unsigned file_rate = 0;
-    Samples s = read_wav(path, file_rate);
-    EXPECT_EQ(file_rate, rate);
+    SF_INFO info{};
+    Samples s = read_wav(path, &info);
+    EXPECT_EQ(static_cast<unsigned>(info.samplerate), rate);
     return s;
 }
 

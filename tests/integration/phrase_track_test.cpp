@@ -13,6 +13,7 @@
 #include "midi/track.h"
 #include "platform/pc.h"
 #include "tests/integration/rig.h"
+#include "tests/integration/track_user.h"
 #include "ui/headless.h"
 #include "ui/kit.h"
 
@@ -73,64 +74,7 @@ RecordedTrack read_track(const uint8_t* data, uint16_t size)
     return track;
 }
 
-class PhraseTrack : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        vSetBackend(&screen);
-        vInit();
-        vSetIdle(pc::idle);
-        screen.set_on_idle([this] { on_idle(); });
-        t.MIDI_interrupt_address = default_card_port;
-    }
-    void TearDown() override
-    {
-        screen.set_on_idle(nullptr);
-        vSetIdle(nullptr);
-        vExit();
-        vSetBackend(nullptr);
-    }
-
-    bool shows(const std::string& text) const
-    {
-        for (const std::string& line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    // The user: a key once the clock has reached stop_at, and one for each "Press any key to
-    // continue.". The kit flushes before it reads, so a key goes in each time the script is
-    // found empty while the text is up, and none is left over.
-    void on_idle()
-    {
-        lines = screen.lines();
-        if (shows("End of recorded music."))
-            saw_end = true;
-        if (!stop_pushed && pc::now_us() >= stop_at) {
-            stop_pushed = true;
-            screen.push_key('s');
-            return;
-        }
-        bool asks = shows("Press any key to continue.");
-        if (asks && screen.pending() == 0 && !just_pushed) {
-            screen.push_key(' ');
-            just_pushed = true;
-        } else {
-            just_pushed = false;
-        }
-    }
-
-    TemplateDir dir;
-    Bench bench{dir.path()};
-    ui::HeadlessBackend screen;
-    template_struct t{};
-    std::vector<std::string> lines;
-    uint64_t stop_at = pc::forever;
-    bool stop_pushed = false;
-    bool just_pushed = false;
-    bool saw_end = false;
-};
+using PhraseTrack = kelvo_integration::TrackUser;
 
 TEST_F(PhraseTrack, RecordedWithItsTimingAndPlayedBackAtTheSameTicks)
 {

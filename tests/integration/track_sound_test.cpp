@@ -2,7 +2,6 @@
 // also comes back to it through the card's thru, once; and the track F6 plays back to it, with
 // the voice it was sent. On the virtual clock, into WAV files.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <string>
@@ -16,11 +15,16 @@
 #include "midi/midi.h"
 #include "platform/pc.h"
 #include "tests/integration/rig.h"
+#include "tests/integration/track_user.h"
 #include "tests/support/audio_analysis.h"
+#include "tests/support/wav_file.h"
 #include "ui/headless.h"
 #include "ui/kit.h"
 
 namespace {
+
+using kelvo_test::note_hz;
+using kelvo_test::read_wav;
 
 using kelvo_integration::Bench;
 using kelvo_integration::TemplateDir;
@@ -30,20 +34,6 @@ using kelvo_test::rms_db;
 using kelvo_test::Samples;
 
 constexpr unsigned rate = instrument::HexterEngine::default_rate;
-
-double hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
-
-Samples read_wav(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f == nullptr)
-        return {};
-    Samples s(static_cast<size_t>(info.frames));
-    sf_readf_float(f, s.data(), info.frames);
-    sf_close(f);
-    return s;
-}
 
 std::unique_ptr<instrument::SoundPlayer> player_to(
     const std::string& wav,
@@ -64,42 +54,13 @@ instrument::Dx7Voice init_voice()
     return instrument::dx7_voice_of(single.data());
 }
 
-class TrackSound : public testing::Test {
+class TrackSound : public kelvo_integration::TrackUser {
 protected:
     void SetUp() override
     {
         if (instrument::hexter_library().empty())
             GTEST_SKIP() << "the DX7 engine (Debian package hexter) is not installed";
-        vSetBackend(&screen);
-        vInit();
-        vSetIdle(pc::idle);
-        screen.set_on_idle([this] { on_idle(); });
-        t.MIDI_interrupt_address = default_card_port;
-    }
-    void TearDown() override
-    {
-        screen.set_on_idle(nullptr);
-        vSetIdle(nullptr);
-        vExit();
-        vSetBackend(nullptr);
-    }
-    // The user: a key once the clock reaches stop_at, and one for "Press any key to continue.".
-    void on_idle()
-    {
-        if (!stop_pushed && pc::now_us() >= stop_at) {
-            stop_pushed = true;
-            screen.push_key('s');
-            return;
-        }
-        bool asks = false;
-        for (const std::string& line : screen.lines())
-            asks = asks || line.find("Press any key to continue.") != std::string::npos;
-        if (asks && screen.pending() == 0 && !just_pushed) {
-            screen.push_key(' ');
-            just_pushed = true;
-        } else {
-            just_pushed = false;
-        }
+        TrackUser::SetUp();
     }
     // The voice sent to the instrument over its cable, as Alt-F10 sends it.
     void send_voice(const instrument::Dx7Voice& v)
@@ -122,14 +83,6 @@ protected:
         }
         return read_wav(wav);
     }
-
-    TemplateDir dir;
-    Bench bench{dir.path()};
-    ui::HeadlessBackend screen;
-    template_struct t{};
-    uint64_t stop_at = pc::forever;
-    bool stop_pushed = false;
-    bool just_pushed = false;
 };
 
 TEST_F(TrackSound, RecordingSoundsThePhraseOnceAndPlaybackSoundsTheTrack)
@@ -162,9 +115,11 @@ TEST_F(TrackSound, RecordingSoundsThePhraseOnceAndPlaybackSoundsTheTrack)
         ASSERT_GT(s.size(), static_cast<size_t>(1.9 * rate)) << wav;
         EXPECT_LT(s.size(), static_cast<size_t>(2.6 * rate)) << wav;
         // C4 first, then D4 a quarter second on, as the phrase plays them.
-        EXPECT_NEAR(fundamental_hz(part_of(s, 0.03, 0.2, rate), rate), hz(60), hz(60) * 0.02)
+        EXPECT_NEAR(fundamental_hz(part_of(s, 0.03, 0.2, rate), rate), note_hz(60),
+                    note_hz(60) * 0.02)
             << wav;
-        EXPECT_NEAR(fundamental_hz(part_of(s, 0.28, 0.45, rate), rate), hz(62), hz(62) * 0.02)
+        EXPECT_NEAR(fundamental_hz(part_of(s, 0.28, 0.45, rate), rate), note_hz(62),
+                    note_hz(62) * 0.02)
             << wav;
         // As loud as the phrase played once.
         EXPECT_NEAR(rms_db(s), rms_db(alone), 1.0) << wav;

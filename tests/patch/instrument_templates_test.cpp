@@ -9,7 +9,7 @@
 #include "patch/dump_request.h"
 #include "patch/patch.h"
 #include "template/template.h"
-#include "tests/patch/kit_session.h"
+#include "tests/patch/shipped_template_session.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,23 +17,8 @@ namespace {
 
 using kelvo_test::file_bytes;
 
-class InstrumentTemplate : public KitSession {
+class InstrumentTemplate : public ShippedTemplateSession {
 protected:
-    void TearDown() override
-    {
-        if (t.template_loaded)
-            kT_free_template(&t);
-        KitSession::TearDown();
-    }
-
-    // Loads templates/<name> quietly, from a copy in the working directory.
-    void load(const char* name)
-    {
-        std::filesystem::copy_file(kelvo_test::shipped_template(name), dir.file(name));
-        std::strcpy(t.template_file_name, name);
-        std::strcpy(t.patch_file_name, "*NONE");
-        ASSERT_EQ(kT_load_template_quiet(&t, nullptr, 1), 1) << name;
-    }
     // Opens a fixture under a short name, as the user would type it.
     void open(const char* fixture)
     {
@@ -70,9 +55,6 @@ protected:
         return t.fsa[0];
     }
 
-    kelvo_test::TempDir dir{"kelvo-patch"};
-    kelvo_test::WorkIn in_dir{dir.path()};
-    template_struct t{};
     std::vector<uint8_t> original;
 };
 

@@ -11,7 +11,7 @@
 
 #include "patch/patch.h"
 #include "template/template.h"
-#include "tests/patch/kit_session.h"
+#include "tests/patch/shipped_template_session.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,24 +31,11 @@ struct Shown {
     std::vector<int> values;
 };
 
-class KawaiK4 : public KitSession {
+class KawaiK4 : public ShippedTemplateSession {
 protected:
-    void TearDown() override
-    {
-        if (t.template_loaded)
-            kT_free_template(&t);
-        KitSession::TearDown();
-    }
-
     void load(const char* name)
     {
-        if (t.template_loaded)
-            kT_free_template(&t);
-        if (!std::filesystem::exists(dir.file(name)))
-            std::filesystem::copy_file(kelvo_test::shipped_template(name), dir.file(name));
-        std::strcpy(t.template_file_name, name);
-        std::strcpy(t.patch_file_name, "*NONE");
-        ASSERT_EQ(kT_load_template_quiet(&t, nullptr, 1), 1) << name;
+        ShippedTemplateSession::load(name);
         ASSERT_EQ(t.patch_lng, 140);
     }
     std::vector<uint8_t> fixture(const char* name)
@@ -111,10 +98,6 @@ protected:
                 << "field " << f << " at row " << int{t.fsa[f].fr} << ", column "
                 << int{t.fsa[f].fc};
     }
-
-    kelvo_test::TempDir dir{"kelvo-k4"};
-    kelvo_test::WorkIn in_dir{dir.path()};
-    template_struct t{};
 };
 
 TEST_F(KawaiK4, EveryRealDumpComesBackByteForByteWithEitherTemplate)

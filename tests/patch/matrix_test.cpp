@@ -13,7 +13,7 @@
 #include "patch/dump_request.h"
 #include "patch/patch.h"
 #include "template/template.h"
-#include "tests/patch/kit_session.h"
+#include "tests/patch/shipped_template_session.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,24 +97,8 @@ std::vector<Bytes> real_patches()
     return all;
 }
 
-class MatrixTemplate : public KitSession {
+class MatrixTemplate : public ShippedTemplateSession {
 protected:
-    void TearDown() override
-    {
-        if (t.template_loaded)
-            kT_free_template(&t);
-        KitSession::TearDown();
-    }
-    void load(const char* name)
-    {
-        if (t.template_loaded)
-            kT_free_template(&t);
-        if (!std::filesystem::exists(dir.file(name)))
-            std::filesystem::copy_file(kelvo_test::shipped_template(name), dir.file(name));
-        std::strcpy(t.template_file_name, name);
-        std::strcpy(t.patch_file_name, "*NONE");
-        ASSERT_EQ(kT_load_template_quiet(&t, nullptr, 1), 1) << name;
-    }
     void open(const Bytes& patch)
     {
         std::filesystem::remove(dir.file("DUMP.SYX"));
@@ -129,10 +113,6 @@ protected:
         return dir.read("AGAIN.SYX");
     }
     bool defined(int f) const { return f <= t.fcnt && t.fsa[f].fr != 0; }
-
-    kelvo_test::TempDir dir{"kelvo-matrix"};
-    kelvo_test::WorkIn in_dir{dir.path()};
-    template_struct t{};
 };
 
 TEST_F(MatrixTemplate, RealDumpsAreWhatThePublishedLayoutSays)

@@ -15,7 +15,7 @@
 
 #include "patch/patch.h"
 #include "template/template.h"
-#include "tests/patch/kit_session.h"
+#include "tests/patch/shipped_template_session.h"
 #include "tests/support/shipped_templates.h"
 #include "tests/support/temp_dir.h"
 
@@ -503,22 +503,8 @@ void put_checksum(std::vector<uint8_t>& m, const Checksum& s)
 }
 
 // A shipped template loaded from a working folder of its own, and its fields found by label.
-class PanelScreen : public KitSession {
+class PanelScreen : public ShippedTemplateSession {
 protected:
-    void load(const char* name)
-    {
-        std::filesystem::copy_file(kelvo_test::shipped_template(name), dir.file(name));
-        std::strcpy(t.template_file_name, name);
-        std::strcpy(t.patch_file_name, "*NONE");
-        ASSERT_EQ(kT_load_template_quiet(&t, nullptr, 1), 1) << name;
-    }
-    void TearDown() override
-    {
-        if (t.template_loaded)
-            kT_free_template(&t);
-        KitSession::TearDown();
-    }
-
     std::vector<uint8_t> open(const char* fixture)
     {
         std::vector<uint8_t> bytes =
@@ -598,10 +584,6 @@ protected:
         return std::string(p.group != nullptr ? p.group : "") + " " + p.label + " #" +
                std::to_string(p.nth);
     }
-
-    kelvo_test::TempDir dir{"kelvo-panel"};
-    kelvo_test::WorkIn in_dir{dir.path()};
-    template_struct t{};
 };
 
 class PanelValues : public PanelScreen, public ::testing::WithParamInterface<Instrument> {

@@ -376,10 +376,7 @@ TEST_F(LibrarianTest, ExtractRefusesAndEscLeavesEverythingAsItWas)
         SCOPED_TRACE(c.what);
         std::vector<Step> steps{load_dx7(), keys({key::enter}), open("solo"),
                                 librarian('E') + c.steps};
-        if (c.told != nullptr)
-            steps.push_back(keys({key::enter}));
-        steps.push_back(quit());
-        run(steps);
+        run(then_quit(steps, c.told != nullptr));
         if (c.told != nullptr) {
             EXPECT_TRUE(shot(3).shows(c.told));
         }
@@ -468,10 +465,7 @@ TEST_F(LibrarianTest, MergeRefusesAndEscLeavesTheLibraryAsItWas)
         SCOPED_TRACE(c.what);
         std::vector<Step> steps{load_dx7(), keys({key::enter}), open("merged"),
                                 librarian('M') + c.steps};
-        if (c.told != nullptr)
-            steps.push_back(keys({key::enter}));
-        steps.push_back(quit());
-        run(steps);
+        run(then_quit(steps, c.told != nullptr));
         if (c.told != nullptr) {
             EXPECT_TRUE(shot(3).shows(c.told));
         }

@@ -133,10 +133,7 @@ TEST_F(LibrarianTransferTest, ImportRefusedOrStoppedWritesNothing)
         if (c.card)
             plug_instrument();
         std::vector<Step> steps{load("dx7"), keys({key::enter}), librarian('I') + c.steps};
-        if (c.told != nullptr)
-            steps.push_back(keys({key::enter}));
-        steps.push_back(quit());
-        run(steps);
+        run(then_quit(steps, c.told != nullptr));
         if (c.told != nullptr) {
             EXPECT_TRUE(shot(2).shows(c.told));
         }
@@ -170,10 +167,7 @@ TEST_F(LibrarianTransferTest, SendRefusedOrStoppedLeavesTheInstrumentsBankAlone)
         pc::use_virtual_clock();
         instrument::VirtualInstrument& synth = plug_instrument();
         std::vector<Step> steps{load("dx7"), keys({key::enter}), librarian('S') + c.steps};
-        if (c.told != nullptr)
-            steps.push_back(keys({key::enter}));
-        steps.push_back(quit());
-        run(steps);
+        run(then_quit(steps, c.told != nullptr));
         if (c.told != nullptr) {
             EXPECT_TRUE(shot(2).shows(c.told));
         }

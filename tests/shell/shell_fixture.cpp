@@ -54,6 +54,14 @@ Step operator+(Step a, const Step& b)
 
 Step quit() { return keys({key::f3, key::enter}); }
 
+std::vector<Step> then_quit(std::vector<Step> steps, bool ends_on_message)
+{
+    if (ends_on_message)
+        steps.push_back(keys({key::enter}));
+    steps.push_back(quit());
+    return steps;
+}
+
 Step load_example() { return keys({key::f7}) + text("example") + keys({key::enter}); }
 
 Step open(const std::string& name) { return keys({key::f9}) + text(name) + keys({key::enter}); }

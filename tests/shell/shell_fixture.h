@@ -22,6 +22,8 @@ Step text(const std::string& typed);
 Step click(int row, int col);
 Step operator+(Step a, const Step& b);
 Step quit();  // F3 and Enter on "Exit", with no changes pending
+// `steps`, then Enter to take away the message they end on when there is one, then quit().
+std::vector<Step> then_quit(std::vector<Step> steps, bool ends_on_message);
 // F7 with the example's name and Enter; the loader's window then waits for its key.
 Step load_example();
 // F9 with `name` typed over the offered one and Enter.

@@ -237,10 +237,7 @@ TEST_F(ShippedTransferTest, APatchThatMidiCannotCarryIsNotSent)
         steps.insert(steps.end(), c.before.begin(), c.before.end());
         const size_t shown = steps.size();
         steps.push_back(keys({key::alt_f10}));
-        if (c.told != nullptr)
-            steps.push_back(keys({key::enter}));
-        steps.push_back(quit());
-        run(steps);
+        run(then_quit(steps, c.told != nullptr));
         EXPECT_TRUE(shot(1).shows("Template: DX7.TEM"));
         if (c.told != nullptr) {
             EXPECT_TRUE(shot(shown).shows(c.told));
@@ -277,10 +274,7 @@ TEST_F(ShippedTransferTest, ADumpRequestThatMidiCannotCarryIsNotSent)
         std::vector<Step> steps = {load("k1"),          keys({key::enter}),
                                    keys({key::alt_f9}), text(c.channel) + keys({key::enter}),
                                    keys({key::enter}),  keys({key::enter})};
-        if (c.told != nullptr)
-            steps.push_back(keys({key::enter}));
-        steps.push_back(quit());
-        run(steps);
+        run(then_quit(steps, c.told != nullptr));
         EXPECT_TRUE(shot(2).shows("MIDI channel (1-16)"));
         EXPECT_TRUE(shot(4).shows("Patch number (0-63)"));
         EXPECT_EQ(synth.requests_answered(), c.answered);

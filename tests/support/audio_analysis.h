@@ -11,6 +11,9 @@ namespace kelvo_test {
 
 using Samples = std::vector<float>;
 
+// The frequency of MIDI key `key` in equal temperament, A4 (69) at 440 Hz.
+inline double note_hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
 inline Samples part_of(const Samples& s, double from_s, double to_s, unsigned rate)
 {
     size_t a = std::min(s.size(), static_cast<size_t>(from_s * rate));

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/terminal_child.h"
 #include "ui/backend.h"
 #include "ui/keys.h"
 #include "ui/terminal.h"
@@ -49,18 +50,7 @@ void report(int fd, const std::string& line)
 [[noreturn]] void run_backend(const std::string& slave, const char* term, int copy_fd,
                               int report_fd)
 {
-    setsid();
-    int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0)
-        _exit(120);
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    setenv("TERM", term, 1);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    kelvo_test::become_terminal_child(slave, term);
     ui::copy_terminal_output_to(copy_fd);
     std::unique_ptr<ui::Backend> backend = ui::make_terminal_backend();
     if (backend == nullptr)
