@@ -169,6 +169,37 @@ TEST(BankSlots, AToneMergedIntoASlotTakesItsAddress)
               std::string(reinterpret_cast<const char*>(tone.data() + 8), 10));
 }
 
+// A DW-8000 file has no bank message: by the facts, program pp is the 57-byte dump that the
+// write request F0 42 3n 03 11 pp F7 follows. Each slot is that dump, byte for byte, in both
+// forms of file found in the wild (with and without a program change before each dump).
+TEST(BankSlots, EachDw8000SlotIsTheDumpItsWriteRequestStores)
+{
+    LoadedTemplate tem("DW8000.TEM");
+    ASSERT_TRUE(tem.loaded);
+    for (const char* name :
+         {"korg_dw8000_bank_a.syx", "korg_dw8000_collection_with_program_changes.syx"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> file = bank_fixture(name);
+        std::vector<std::vector<uint8_t>> stored(64);
+        for (size_t i = 57; i + 7 <= file.size(); ++i) {
+            const uint8_t* w = file.data() + i;
+            const bool write_request = w[0] == 0xF0 && w[1] == 0x42 && (w[2] & 0xF0) == 0x30 &&
+                                       w[3] == 0x03 && w[4] == 0x11 && w[6] == 0xF7;
+            if (write_request && w[5] < 64)
+                stored[w[5]].assign(w - 57, w);
+        }
+        const bank::bank_contents c = bank::read_bank(tem.t, file.data(), file.size());
+        ASSERT_EQ(c.slots.size(), 64u);
+        for (int k = 0; k < 64; ++k) {
+            ASSERT_EQ(stored[static_cast<size_t>(k)].size(), 57u) << k;
+            EXPECT_EQ(stored[static_cast<size_t>(k)][0], 0xF0) << k;
+            EXPECT_EQ(bank::extract_slot(tem.t, file.data(), c.slots[static_cast<size_t>(k)], k),
+                      stored[static_cast<size_t>(k)])
+                << "program " << k;
+        }
+    }
+}
+
 // A DW-8000 bank made of one program: 64 dumps, each with its write request for its slot.
 TEST(BankCreate, ADw8000BankIsProgramsWithTheirWriteRequests)
 {
