@@ -76,7 +76,7 @@ std::vector<field_value> slot_values(const template_struct& tp, const uint8_t* f
 }
 
 std::vector<uint8_t> extract_slot(const template_struct& tp, const uint8_t* file,
-                                  const slot_place& slot, int number)
+                                  const slot_place& slot)
 {
     const int n = single_length(tp);
     const uint8_t* msg = file + slot.message;
@@ -94,7 +94,8 @@ std::vector<uint8_t> extract_slot(const template_struct& tp, const uint8_t* file
         if (count > 0)
             std::memcpy(single.data() + form->moved, slot_bytes, static_cast<size_t>(count));
     }
-    put_slot_number(single_entries(tp, form), single.data(), n, number);
+    // The slot's number is its place in its bank message, whatever else the file holds.
+    put_slot_number(single_entries(tp, form), single.data(), n, slot.index);
     // What the single's own bytes hold (its header, its slot number), then what the slot and
     // the bank message say, then the single packed from those values.
     std::vector<field_value> values = blank_values(record_layout(tp));
@@ -116,8 +117,12 @@ bool merge_slot(const template_struct& tp, std::vector<uint8_t>& file, const slo
     if (form == nullptr) {
         if (slot.form >= 0 || slot.length != single.size())
             return false;
+        // The single replaced keeps its number (a tone's address among others of a
+        // collection); `number` stands in only where it carries none that can be read.
+        const int own =
+            read_slot_number(single_entries(tp, nullptr), msg, static_cast<int>(slot.length));
         std::vector<uint8_t> numbered = single;
-        number_single(tp, numbered, number);
+        number_single(tp, numbered, own >= 0 ? own : number);
         std::memcpy(msg, numbered.data(), numbered.size());
         return true;
     }

@@ -16,14 +16,16 @@ namespace bank {
 std::vector<field_value> slot_values(const template_struct& tp, const uint8_t* file,
                                      const slot_place& slot);
 
-// The slot as the single message of the template, single_length bytes, its slot number and
-// checksums written: the patch that sending it would store in that slot.
+// The slot as the single message of the template, single_length bytes, its slot number (its
+// place in its bank message; a single keeps its own) and checksums written: the patch that
+// sending it would store in that slot.
 std::vector<uint8_t> extract_slot(const template_struct& tp, const uint8_t* file,
-                                  const slot_place& slot, int number);
+                                  const slot_place& slot);
 
 // Puts the single message `single` (single_length bytes) into the slot of the file, whose bytes
-// `file` holds: the slot's bytes, the slot number and the checksums that cover them change,
-// nothing else. False when the single is not the template's length.
+// `file` holds: the slot's bytes and the checksums that cover them change, nothing else. The
+// slot number is the slot's: its place in its bank message, or for a single the number the one
+// replaced carries, else `number`. False when the single is not the template's length.
 bool merge_slot(const template_struct& tp, std::vector<uint8_t>& file, const slot_place& slot,
                 int number, const std::vector<uint8_t>& single);
 

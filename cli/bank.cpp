@@ -52,7 +52,7 @@ bool single_of(Session& s, const std::string& path, std::vector<uint8_t>& single
                  " of the template; give a file of one");
         return false;
     }
-    single = bank::extract_slot(s.record(), bytes.data(), c.slots[0], 0);
+    single = bank::extract_slot(s.record(), bytes.data(), c.slots[0]);
     return !single.empty();
 }
 
@@ -100,7 +100,7 @@ int run_bank_extract(const Arguments& a)
     if (k < 0)
         return exit_status::usage;
     const std::vector<uint8_t> single =
-        bank::extract_slot(lib.session.record(), lib.bytes.data(), lib.contents.slots[k], k);
+        bank::extract_slot(lib.session.record(), lib.bytes.data(), lib.contents.slots[k]);
     return write_library(a.values.at("-o"), single) ? exit_status::ok : exit_status::failed;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/session.h"
+#include "platform/dos_files.h"
 #include "platform/dos_save.h"
 
 namespace cli {
@@ -18,10 +19,12 @@ constexpr long largest_library = 16L << 20;
 
 bool read_library(const std::string& path, std::vector<uint8_t>& bytes, bool quiet)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    const bool standard = path == "-";
+    // Only a regular file is opened: a FIFO or a device would hold the command forever.
+    FILE* f = standard ? stdin : host_fopen(path, "rb");
     if (f == nullptr) {
         if (!quiet)
-            complain(path + ": Unable to open patch file: " + std::strerror(errno));
+            complain(path + ": " + dos_with_reason("Unable to open patch file.", errno));
         return false;
     }
     bytes.clear();
@@ -34,7 +37,8 @@ bool read_library(const std::string& path, std::vector<uint8_t>& bytes, bool qui
     }
     const bool failed = std::ferror(f) != 0;
     const int why = errno;
-    std::fclose(f);
+    if (!standard)
+        std::fclose(f);
     if (failed) {
         if (!quiet)
             complain(path + ": Unable to read patch file: " + std::strerror(why));
@@ -50,9 +54,13 @@ bool read_library(const std::string& path, std::vector<uint8_t>& bytes, bool qui
 
 bool write_library(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    // Standard output is checked once the command has written all it writes.
+    if (path == "-")
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    // A command line's path is taken as it stands, not as a DOS name (no case matching).
     dos_save_file out;
-    if (!dos_save_open(out, path.c_str())) {
-        complain(path + ": Unable to open patch file: " + std::strerror(errno));
+    if (!dos_save_open_host(out, path)) {
+        complain(path + ": " + dos_with_reason("Unable to open patch file.", errno));
         return false;
     }
     const bool written =

@@ -39,7 +39,7 @@ int open_slot_patch(Session& s, const std::string& path, const std::string& slot
     const int k = slot_word.empty() ? 0 : slot_index(slot_word, slots, path);
     if (k < 0)
         return exit_status::usage;
-    patch_value patch{bank::extract_slot(t, bytes.data(), c.slots[static_cast<size_t>(k)], k), {}};
+    patch_value patch{bank::extract_slot(t, bytes.data(), c.slots[static_cast<size_t>(k)]), {}};
     if (patch.image.empty()) {
         complain(path + ": slot " + std::to_string(k + 1) + " cannot be taken out");
         return exit_status::failed;

@@ -41,7 +41,7 @@ void exercise(const template_struct& t, const std::vector<uint8_t>& file)
     for (size_t k = 0; k < c.slots.size() && k < 256; ++k) {
         const int n = static_cast<int>(k);
         (void)bank::slot_name(t, bank::slot_values(t, file.data(), c.slots[k]));
-        const std::vector<uint8_t> single = bank::extract_slot(t, file.data(), c.slots[k], n);
+        const std::vector<uint8_t> single = bank::extract_slot(t, file.data(), c.slots[k]);
         if (single.empty())
             continue;
         bank::merge_slot(t, merged, c.slots[k], n, single);

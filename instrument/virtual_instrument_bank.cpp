@@ -88,8 +88,7 @@ std::vector<uint8_t> VirtualInstrument::bank_reply(InstrumentTemplate& t, int sl
     const bank::bank_contents contents = bank::read_bank(t.record, memory.data(), memory.size());
     if (slot < 0 || static_cast<size_t>(slot) >= contents.slots.size())
         return {};
-    return bank::extract_slot(t.record, memory.data(), contents.slots[static_cast<size_t>(slot)],
-                              slot);
+    return bank::extract_slot(t.record, memory.data(), contents.slots[static_cast<size_t>(slot)]);
 }
 
 // Each slot starts as the patch the single's request for that slot gets (one the instrument
@@ -140,16 +139,14 @@ bool VirtualInstrument::take_bank_message(uint64_t t_us)
         } else {
             // A memory made now takes the bank's own bytes (its channel) from the one sent.
             if (t->bank.empty())
-                t->bank =
-                    bank::create_bank(r, bank::extract_slot(r, exclusive_.data(), got.slots.front(),
-                                                            got.slots.front().index));
+                t->bank = bank::create_bank(r, bank::extract_slot(r, exclusive_.data(),
+                                                                  got.slots.front()));
             std::vector<uint8_t>& memory = bank_memory(*t);
             const bank::bank_contents mine = bank::read_bank(r, memory.data(), memory.size());
             for (const bank::slot_place& place : got.slots) {
                 if (place.index < 0 || static_cast<size_t>(place.index) >= mine.slots.size())
                     continue;
-                const std::vector<uint8_t> single =
-                    bank::extract_slot(r, exclusive_.data(), place, place.index);
+                const std::vector<uint8_t> single = bank::extract_slot(r, exclusive_.data(), place);
                 bank::merge_slot(r, memory, mine.slots[static_cast<size_t>(place.index)],
                                  place.index, single);
             }
@@ -161,7 +158,7 @@ bool VirtualInstrument::take_bank_message(uint64_t t_us)
         const std::vector<uint8_t>& memory = bank_memory(*t);
         const bank::bank_contents now = bank::read_bank(r, memory.data(), memory.size());
         if (!now.slots.empty())
-            sound_patch(bank::extract_slot(r, memory.data(), now.slots.front(), 0), t_us);
+            sound_patch(bank::extract_slot(r, memory.data(), now.slots.front()), t_us);
         return true;
     }
     return false;
@@ -177,8 +174,7 @@ void VirtualInstrument::file_slots_as_singles(InstrumentTemplate& t)
     const bank::bank_contents mine = bank::read_bank(r, t.bank.data(), t.bank.size());
     const BankKey unsaid = t.asked ? t.last_key : BankKey(prompted_entries(r), 0);
     for (size_t k = 0; k < mine.slots.size(); ++k) {
-        const std::vector<uint8_t> single =
-            bank::extract_slot(r, t.bank.data(), mine.slots[k], static_cast<int>(k));
+        const std::vector<uint8_t> single = bank::extract_slot(r, t.bank.data(), mine.slots[k]);
         const int n = static_cast<int>(single.size());
         if (fit_patch(r, single.data(), n) != PatchFit::good)
             continue;

@@ -93,7 +93,7 @@ int take_slot(const library_file& lib, int slot)
 {
     const bank::slot_place& place = lib.contents.slots[static_cast<size_t>(slot)];
     patch_value patch = current_patch(the_template);
-    patch.image = bank::extract_slot(the_template, lib.bytes.data(), place, slot);
+    patch.image = bank::extract_slot(the_template, lib.bytes.data(), place);
     if (patch.image.empty()) {
         vPopMsg(-1, -1, "That slot cannot be taken out as a patch of this template.");
         return 0;

@@ -89,8 +89,7 @@ TEST_P(BankFiles, SlotsNamesAndPuttingBack)
     const size_t first = packed ? (std::string(b.tem).rfind("K4", 0) == 0 ? 8 : 6) : 0;
     std::vector<uint8_t> merged = file;
     for (size_t k = 0; k < c.slots.size(); ++k) {
-        const std::vector<uint8_t> single =
-            bank::extract_slot(tem.t, file.data(), c.slots[k], static_cast<int>(k));
+        const std::vector<uint8_t> single = bank::extract_slot(tem.t, file.data(), c.slots[k]);
         ASSERT_EQ(single.size(), static_cast<size_t>(tem.t.patch_lng)) << k;
         EXPECT_TRUE(bank::is_single(tem.t, single.data(), single.size())) << k;
         const std::string name =
@@ -137,9 +136,48 @@ TEST(BankSlots, SinglesCutFromTheBanksAreTheirSlots)
         const std::vector<uint8_t> file = bank_fixture(cut.bank);
         const bank::bank_contents c = bank::read_bank(tem.t, file.data(), file.size());
         ASSERT_GT(c.slots.size(), static_cast<size_t>(cut.slot));
-        EXPECT_EQ(bank::extract_slot(tem.t, file.data(), c.slots[cut.slot], cut.slot),
-                  fixture(cut.single))
+        EXPECT_EQ(bank::extract_slot(tem.t, file.data(), c.slots[cut.slot]), fixture(cut.single))
             << cut.tem << " slot " << cut.slot;
+    }
+}
+
+// A slot's number is the slot's own, not its place in the file: in a file of two K4 banks the
+// second bank's slot 1 is single 1 (byte 7, by the facts), and a tone merged into a file of
+// tones 10 and 33 takes the address of the tone it replaces (08 2m 00, m = 33).
+TEST(BankSlots, ASlotsNumberIsItsOwnNotItsPlaceInTheFile)
+{
+    {
+        LoadedTemplate tem("K4.TEM");
+        ASSERT_TRUE(tem.loaded);
+        std::vector<uint8_t> two = bank_fixture("kawai_k4_all_data_a401.syx");
+        const std::vector<uint8_t> one = two;
+        two.insert(two.end(), one.begin(), one.end());
+        const bank::bank_contents c = bank::read_bank(tem.t, two.data(), two.size());
+        ASSERT_EQ(c.slots.size(), 128u);
+        const std::vector<uint8_t> single = bank::extract_slot(tem.t, two.data(), c.slots[65]);
+        ASSERT_EQ(single.size(), 140u);
+        EXPECT_EQ(single[7], 1);
+        EXPECT_EQ(single, bank::extract_slot(tem.t, one.data(), c.slots[1]));
+    }
+    {
+        LoadedTemplate tem("D110.TEM");
+        ASSERT_TRUE(tem.loaded);
+        std::vector<uint8_t> file = fixture("roland_d10_tone_10.syx");
+        const std::vector<uint8_t> tone_33 = fixture("roland_d10_tone_33.syx");
+        file.insert(file.end(), tone_33.begin(), tone_33.end());
+        const bank::bank_contents c = bank::read_bank(tem.t, file.data(), file.size());
+        ASSERT_EQ(c.slots.size(), 2u);
+        EXPECT_EQ(bank::extract_slot(tem.t, file.data(), c.slots[1]), tone_33);
+        ASSERT_TRUE(
+            bank::merge_slot(tem.t, file, c.slots[1], 1, fixture("roland_d110_tone_init.syx")));
+        const uint8_t* merged = file.data() + c.slots[1].message;
+        EXPECT_EQ(merged[5], 0x08);
+        EXPECT_EQ(merged[6], 2 * 33 & 0x7F);
+        EXPECT_EQ(merged[7], 0x00);
+        int sum = 0;
+        for (size_t i = 5; i + 1 < c.slots[1].length; ++i)  // address, data and checksum
+            sum += merged[i];
+        EXPECT_EQ(sum % 128, 0) << "Roland checksum";
     }
 }
 
@@ -193,7 +231,7 @@ TEST(BankSlots, EachDw8000SlotIsTheDumpItsWriteRequestStores)
         for (int k = 0; k < 64; ++k) {
             ASSERT_EQ(stored[static_cast<size_t>(k)].size(), 57u) << k;
             EXPECT_EQ(stored[static_cast<size_t>(k)][0], 0xF0) << k;
-            EXPECT_EQ(bank::extract_slot(tem.t, file.data(), c.slots[static_cast<size_t>(k)], k),
+            EXPECT_EQ(bank::extract_slot(tem.t, file.data(), c.slots[static_cast<size_t>(k)]),
                       stored[static_cast<size_t>(k)])
                 << "program " << k;
         }
@@ -230,7 +268,7 @@ TEST(BankCreate, AK1BankGivesEachSlotItsPatchNumber)
     const bank::bank_contents c = bank::read_bank(tem.t, created.data(), created.size());
     ASSERT_EQ(c.slots.size(), 32u);
     for (int k = 0; k < 32; ++k) {
-        const std::vector<uint8_t> out = bank::extract_slot(tem.t, created.data(), c.slots[k], k);
+        const std::vector<uint8_t> out = bank::extract_slot(tem.t, created.data(), c.slots[k]);
         ASSERT_EQ(out.size(), 97u);
         EXPECT_EQ(out[7], k);
         EXPECT_TRUE(std::equal(single.begin() + 8, single.end(), out.begin() + 8)) << k;

@@ -69,7 +69,7 @@ TEST_P(Dx21Bank, EveryVoiceIsTheSingleTheFactsMakeOfIt)
     const bank::bank_contents c = bank::read_bank(dx21.t, file.data(), file.size());
     ASSERT_EQ(c.slots.size(), 32u);
     for (int k = 0; k < 32; ++k) {
-        const std::vector<uint8_t> single = bank::extract_slot(dx21.t, file.data(), c.slots[k], k);
+        const std::vector<uint8_t> single = bank::extract_slot(dx21.t, file.data(), c.slots[k]);
         ASSERT_EQ(single.size(), 101u);
         const std::array<uint8_t, 93> p = vced_of(file.data() + 6 + 128 * k);
         for (int i = 0; i < 93; ++i)

@@ -72,7 +72,7 @@ TEST_P(Dx7Bank, EveryVoiceUnpacksAsTheIndependentDecoderSays)
     ASSERT_EQ(c.slots.size(), 32u);
     EXPECT_EQ(c.skipped, 0);
     for (int k = 0; k < 32; ++k) {
-        const std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[k], k);
+        const std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[k]);
         ASSERT_EQ(single.size(), 163u) << k;
         const std::array<uint8_t, 155> p = unpack_voice(file.data() + 6 + 128 * k);
         for (int i = 0; i < 155; ++i)
@@ -96,7 +96,7 @@ TEST_P(Dx7Bank, PuttingEachVoiceBackLeavesTheFileAsItWas)
     std::vector<uint8_t> merged = file;
     for (int k = 0; k < 32; ++k)
         ASSERT_TRUE(bank::merge_slot(dx7.t, merged, c.slots[k], k,
-                                     bank::extract_slot(dx7.t, file.data(), c.slots[k], k)));
+                                     bank::extract_slot(dx7.t, file.data(), c.slots[k])));
     EXPECT_EQ(merged, file);
 }
 
@@ -111,7 +111,7 @@ TEST(Dx7BankEdit, AnEditedVoiceChangesOnlyItsSlotAndTheChecksum)
     const std::vector<uint8_t> file = bank_fixture("yamaha_dx7_rom1a_bank.syx");
     const bank::bank_contents c = bank::read_bank(dx7.t, file.data(), file.size());
     ASSERT_EQ(c.slots.size(), 32u);
-    std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[4], 4);
+    std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[4]);
     ASSERT_EQ(single.size(), 163u);
     single[6 + 134] = 7;   // algorithm 8
     single[6 + 137] = 55;  // LFO speed
@@ -135,7 +135,7 @@ TEST(Dx7BankFirstVoice, IsBrassOneWithItsSingleChecksum)
     const std::vector<uint8_t> file = bank_fixture("yamaha_dx7_rom1a_bank.syx");
     const bank::bank_contents c = bank::read_bank(dx7.t, file.data(), file.size());
     ASSERT_FALSE(c.slots.empty());
-    const std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[0], 0);
+    const std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[0]);
     ASSERT_EQ(single.size(), 163u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(single.data() + 151), 10), "BRASS   1 ");
     EXPECT_EQ(single[161], 0x2B);
@@ -154,7 +154,7 @@ TEST(Dx7BankCreate, EverySlotHoldsThePatchAndTheChecksumsAreRight)
     const bank::bank_contents c = bank::read_bank(dx7.t, created.data(), created.size());
     ASSERT_EQ(c.slots.size(), 32u);
     for (int k = 0; k < 32; ++k)
-        EXPECT_EQ(bank::extract_slot(dx7.t, created.data(), c.slots[k], k), voice) << k;
+        EXPECT_EQ(bank::extract_slot(dx7.t, created.data(), c.slots[k]), voice) << k;
 }
 
 TEST(SinglesAsABank, AFileOfThreeSinglesIsThreeSlotsAndOtherMessagesAreSkipped)
@@ -171,7 +171,7 @@ TEST(SinglesAsABank, AFileOfThreeSinglesIsThreeSlotsAndOtherMessagesAreSkipped)
     ASSERT_EQ(c.slots.size(), 3u);
     EXPECT_EQ(c.skipped, 2);
     EXPECT_EQ(c.slots[1].message, 2u + 163u);
-    EXPECT_EQ(bank::extract_slot(dx7.t, file.data(), c.slots[2], 2), voice);
+    EXPECT_EQ(bank::extract_slot(dx7.t, file.data(), c.slots[2]), voice);
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ TEST(Dx7BankAfterAShortReply, SlotsKeepTheTemplatesLength)
     const std::vector<uint8_t> file = bank_fixture("yamaha_dx7_rom1a_bank.syx");
     const bank::bank_contents c = bank::read_bank(dx7.t, file.data(), file.size());
     ASSERT_EQ(c.slots.size(), 32u);
-    const std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[0], 0);
+    const std::vector<uint8_t> single = bank::extract_slot(dx7.t, file.data(), c.slots[0]);
     EXPECT_EQ(single.size(), 163u);
     EXPECT_EQ(bank::create_bank(dx7.t, single).size(), 4104u);
 }

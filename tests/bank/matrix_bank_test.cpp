@@ -63,8 +63,7 @@ TEST(MatrixBank, TheAnswerToRequestAllIsAHundredSlots)
         EXPECT_EQ(c.skipped, 81);  // 80 split messages and the master message
         Bytes merged = file;
         for (size_t k = 0; k < c.slots.size(); ++k) {
-            const Bytes single =
-                bank::extract_slot(tem.t, file.data(), c.slots[k], static_cast<int>(k));
+            const Bytes single = bank::extract_slot(tem.t, file.data(), c.slots[k]);
             EXPECT_EQ(single, singles[k]) << "slot " << k + 1;
             EXPECT_EQ(bank::slot_name(tem.t, bank::slot_values(tem.t, file.data(), c.slots[k])),
                       nibble_name(singles[k]));

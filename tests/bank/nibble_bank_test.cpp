@@ -74,7 +74,7 @@ TEST(NibbleBank, SlotIsTheSinglesLayoutMoved)
     const bank::bank_contents c = bank::read_bank(l.t, made.data(), made.size());
     ASSERT_EQ(c.slots.size(), 4u);
     EXPECT_EQ(bank::slot_name(l.t, bank::slot_values(l.t, made.data(), c.slots[2])), "AB");
-    EXPECT_EQ(bank::extract_slot(l.t, made.data(), c.slots[2], 2), single);
+    EXPECT_EQ(bank::extract_slot(l.t, made.data(), c.slots[2]), single);
 }
 
 // A slot of 7 bytes ends inside the switches' nibble pair: that entry is no part of the slot.

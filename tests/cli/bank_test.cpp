@@ -2,8 +2,10 @@
 // fixtures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,46 @@ TEST(BankRefusals, WrongSlotsWordsAndFilesAreToldWithTheirStatus)
         EXPECT_NE((r.err + r.out).find(c.says), std::string::npos) << r.err << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << "a refusal writes nothing";
+}
+
+// The bank commands' paths are the host's, as the other subcommands' are: no name matched
+// without regard to case (another file of the user's written over), "-" the standard streams,
+// and a FIFO refused at once rather than waited on.
+TEST(BankPaths, AreTakenAsTheyStand)
+{
+    kelvo_test::TempDir dir("kelvo_bank_paths");
+    const std::string lib = bank_file("yamaha_dx7_rom1a_bank.syx");
+    const std::vector<uint8_t> precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+    dir.write("KEEP.SYX", precious);
+    dir.write("KEEP2.SYX", precious);
+    cli_test::Options in;
+    in.dir = dir.path();
+    ASSERT_EQ(kelvo({"bank", "extract", "dx7", lib, "1", "-o", "keep.syx"}, in).status, 0);
+    ASSERT_EQ(kelvo({"set", "dx7", lib, "--slot", "1", "7=MINE", "-o", "keep2.syx"}, in).status, 0);
+    EXPECT_EQ(dir.read("KEEP.SYX"), precious);
+    EXPECT_EQ(dir.read("KEEP2.SYX"), precious);
+    EXPECT_EQ(dir.read("keep.syx").size(), 163u);
+    EXPECT_EQ(dir.read("keep2.syx").size(), 4104u);
+
+    const cli_test::Result out = kelvo({"bank", "extract", "dx7", lib, "2", "-o", "-"}, in);
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out.size(), 163u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("-")));
+    cli_test::Options from_stdin = in;
+    from_stdin.stdin_file = lib;
+    const cli_test::Result from_standard_input = kelvo({"bank", "list", "dx7", "-"}, from_stdin);
+    EXPECT_EQ(from_standard_input.status, 0) << from_standard_input.err;
+    EXPECT_NE(from_standard_input.out.find("32 slots"), std::string::npos)
+        << from_standard_input.out;
+
+    ASSERT_EQ(mkfifo(dir.file("PIPE.SYX").c_str(), 0600), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"bank", "list", "dx7", "PIPE.SYX"},
+          std::vector<std::string>{"show", "dx7", "PIPE.SYX", "--slot", "1"}}) {
+        const cli_test::Result r = kelvo(args, in);
+        EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("PIPE.SYX"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

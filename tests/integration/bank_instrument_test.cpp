@@ -87,8 +87,7 @@ protected:
         std::vector<bytes> out;
         const bank::bank_contents contents = bank::read_bank(t, library.data(), library.size());
         for (size_t k = 0; k < contents.slots.size(); ++k)
-            out.push_back(
-                bank::extract_slot(t, library.data(), contents.slots[k], static_cast<int>(k)));
+            out.push_back(bank::extract_slot(t, library.data(), contents.slots[k]));
         return out;
     }
     size_t requests_heard() const { return bench.synth->requests_answered(); }
@@ -121,7 +120,7 @@ TEST_P(BankInstrument, ABankSentComesBackByteForByte)
     // One slot edited: slot 9's patch put into slot 5, as the librarian's merge does.
     const bank::bank_contents contents = bank::read_bank(t, sent.data(), sent.size());
     ASSERT_GT(contents.slots.size(), 9u);
-    const bytes nine = bank::extract_slot(t, sent.data(), contents.slots[9], 9);
+    const bytes nine = bank::extract_slot(t, sent.data(), contents.slots[9]);
     ASSERT_TRUE(bank::merge_slot(t, sent, contents.slots[5], 5, nine));
     ASSERT_EQ(kM_send_bank(&t, sent), 1) << kM_last_failure();
     EXPECT_EQ(kM_last_failure(), kM_none);

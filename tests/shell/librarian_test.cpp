@@ -127,7 +127,7 @@ public:
         bank::bank_contents c = bank::read_bank(t, file.data(), file.size());
         if (!loaded || static_cast<size_t>(slot) >= c.slots.size())
             return {};
-        return bank::extract_slot(t, file.data(), c.slots[static_cast<size_t>(slot)], slot);
+        return bank::extract_slot(t, file.data(), c.slots[static_cast<size_t>(slot)]);
     }
     size_t slots(const std::vector<uint8_t>& file) const
     {
