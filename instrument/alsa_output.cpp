@@ -50,7 +50,8 @@ public:
             snd_pcm_sframes_t n = snd_pcm_writei(pcm_, pcm16_.data() + done, frames - done);
             if (n == -EPIPE) {
                 ++underruns_;
-                snd_pcm_prepare(pcm_);
+                if (snd_pcm_prepare(pcm_) < 0)
+                    return;  // a device that cannot start again is given up, as one gone
                 continue;
             }
             if (n < 0) {

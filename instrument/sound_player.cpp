@@ -99,17 +99,19 @@ void SoundPlayer::message(const uint8_t* msg, size_t n, uint64_t t_us)
         n < 1 + static_cast<size_t>(midi::data_length(msg[0])))
         return;
     Item item{t_us, false, {msg[0], n > 1 ? msg[1] : uint8_t{0}, n > 2 ? msg[2] : uint8_t{0}}, {}};
+    // The keys change only with an event the sound side gets: a lost release leaves the key
+    // down here too, so that the next release of it is not dropped as a copy.
     if (is_note_on(item.msg) || is_note_off(item.msg)) {
         size_t key = key_of(item.msg[0], item.msg[1]);
         bool on = is_note_on(item.msg);
-        if (down_[key] == on)
+        if (down_[key] == on || !push(item))
             return;
         down_[key] = on;
-    } else if (ends_all_notes(item.msg)) {
+        return;
+    }
+    if (push(item) && ends_all_notes(item.msg))
         for (size_t k = 0; k < 128; ++k)
             down_[key_of(item.msg[0], 0) + k] = false;
-    }
-    push(item);
 }
 
 void SoundPlayer::time(uint64_t t_us)
@@ -186,12 +188,32 @@ void SoundPlayer::note_keys(const SoundEvent& e)
     }
 }
 
+// Releases for every key sounding, after the block's last event (which may strike one).
+void SoundPlayer::release_keys(std::vector<SoundEvent>& events) const
+{
+    const uint32_t at = events.empty() ? 0 : events.back().frame;
+    std::vector<bool> down = sounding_;
+    for (const SoundEvent& e : events) {
+        const uint8_t m[3] = {e.status, e.data1, e.data2};
+        if (is_note_on(m) || is_note_off(m))
+            down[key_of(e.status, e.data1)] = is_note_on(m);
+    }
+    for (size_t key = 0; key < down.size(); ++key)
+        if (down[key])
+            events.push_back(SoundEvent{at, static_cast<uint8_t>(midi::note_off | key / 128),
+                                        static_cast<uint8_t>(key % 128), 0x40});
+}
+
 // Renders up to `frames` and says whether the performance goes on.
 bool SoundPlayer::render_block(size_t frames)
 {
     frames = due_events(frames, events_);
     if (frames == 0)
         return true;
+    // Keys still down when everything given has been played are let go, so that the sound
+    // ends with their release instead of holding the thread, and a file, for ever.
+    if (finishing_.load() && pending_.empty())
+        release_keys(events_);
     engine_->render(block_.data(), frames, events_.data(), events_.size());
     for (const SoundEvent& e : events_)
         note_keys(e);

@@ -71,6 +71,7 @@ private:
     uint64_t frame_of(uint64_t t_us) const;
     size_t due_events(size_t frames, std::vector<SoundEvent>& events);
     void note_keys(const SoundEvent& e);
+    void release_keys(std::vector<SoundEvent>& events) const;
     bool render_block(size_t frames);
     bool start_performance();
     void emit(const float* samples, size_t frames, bool quiet);

@@ -97,6 +97,21 @@ TEST(SoundPlayer, APauseBetweenPerformancesIsLeftOut)
     EXPECT_NEAR(fundamental_hz(second, rate), g4, g4 * 0.02);
 }
 
+// A key still down when the sound ends (the program left during the phrase) is let go: the
+// sound ends with its release, and finish() returns, instead of playing it for ever.
+TEST(SoundPlayer, AKeyHeldAtTheEndIsReleased)
+{
+    KELVO_NEED_HEXTER();
+    kelvo_test::TempDir dir;
+    Samples s = played({init_voice()}, {{0, 0x90, 60, 100}, {500'000, 0x90, 64, 100}}, dir);
+    EXPECT_GT(s.size(), static_cast<size_t>(0.5 * rate));
+    EXPECT_LT(s.size(), static_cast<size_t>(2.5 * rate));
+    EXPECT_GT(rms_db(part_of(s, 0.1, 0.4, rate)), -40);
+    EXPECT_LT(rms_db(part_of(s, static_cast<double>(s.size()) / rate - 0.05,
+                             static_cast<double>(s.size()) / rate, rate)),
+              -60);
+}
+
 TEST(SoundPlayer, TheSamePlayingTwiceSoundsOnce)
 {
     KELVO_NEED_HEXTER();
