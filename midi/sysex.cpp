@@ -147,8 +147,9 @@ bool sysex_send(const uint8_t* buffer, int16_t length)
 // and neither holds the byte time-out off, so a far end that never stops sending cannot keep
 // the wait going. A message that is not the reply is passed over in the same way, from the
 // byte that shows it: what it stored so far is forgotten, and the rest of it up to its 0xF7
-// (or a new 0xF0) is read as bytes before the reply. A reply that does not fit is refused
-// rather than cut, and one during which the ring had to drop bytes is incomplete.
+// (or a new 0xF0) is read as bytes before the reply. A status byte inside a message ends it,
+// as MIDI has it. A reply that does not fit is refused rather than cut, and one during which
+// the ring had to drop bytes is incomplete.
 int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length, const reply_filter& filter)
 {
     uint16_t count = 0;
@@ -174,6 +175,10 @@ int sysex_receive(uint8_t* buffer, uint16_t capacity, int16_t* length, const rep
             if (byte != midi::sysex_start)
                 continue;
         }
+        // A status byte ends a message cut short: an 0xF0 starts the next one, which may be the
+        // reply; any other leaves nothing stored.
+        if (count > 0 && midi::is_status(byte) && byte != midi::sysex_end)
+            count = 0;
         if (count == 0 && byte != midi::sysex_start)
             continue;
         if (mcc_ring_dropped() != 0 || !buffer || count >= capacity || count >= INT16_MAX) {
