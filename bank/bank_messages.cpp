@@ -48,15 +48,11 @@ std::vector<midi_message> split_messages(const uint8_t* bytes, size_t n)
             at = end;
             continue;
         }
+        // A message cut short ends at the next status byte, which starts the next message.
+        const size_t most = midi::is_status(b) ? at + 1 + data_bytes_after(b) : n;
         size_t end = at + 1;
-        if (midi::is_status(b)) {
-            end = at + 1 + data_bytes_after(b);
-        } else {
-            while (end < n && !midi::is_status(bytes[end]))
-                ++end;
-        }
-        if (end > n)
-            end = n;
+        while (end < n && end < most && !midi::is_status(bytes[end]))
+            ++end;
         messages.push_back({at, end - at, false});
         at = end;
     }

@@ -150,7 +150,11 @@ void check_form(const template_struct& t, const bank_form& form, bool written, f
             out.error(form.line,
                       "the slots have no layout: give @EACH and its entries, or "
                       "@EACH =RECORD,offset");
-        if (form.moved >= 0 && form.moved + form.stride > t.patch_lng)
+        if (form.moved_asked && form.moved < 0)
+            out.error(form.each_line,
+                      "=RECORD takes the offset of the slot's first byte in the "
+                      "single, from 0: the slots have no layout");
+        else if (form.moved >= 0 && form.moved + form.stride > t.patch_lng)
             out.error(form.each_line, say("the single's bytes %d-%d do not all lie in its %d "
                                           "bytes",
                                           form.moved, form.moved + form.stride - 1, t.patch_lng));

@@ -178,7 +178,8 @@ bool bank_directive(template_struct& tp, int section, const char* keyword, const
         const bool moved = std::strstr(text, "=RECORD") != nullptr;
         int16_t shift = 0;
         parse_number(text + word.size(), &shift);
-        form.moved = moved ? shift : -1;
+        form.moved = moved && shift >= 0 ? shift : -1;
+        form.moved_asked = moved;
         part = bank_part::slot;
     } else if (word == "@SINGLE") {
         current_form(tp).single_line = line;

@@ -41,7 +41,8 @@ struct bank_form {
     int16_t slots = 0;
     int16_t first = 0;
     int16_t stride = 0;
-    int16_t moved = -1;  // the single's layout moved by this many bytes; -1 for none
+    int16_t moved = -1;        // the single's layout moved by this many bytes; -1 for none
+    bool moved_asked = false;  // @EACH =RECORD was given, whatever its offset
     bank_entries message;
     bank_entries slot;
     // The single that is, or is made from, a slot of this form; and the store message after

@@ -141,6 +141,19 @@ TEST(BankSlots, SinglesCutFromTheBanksAreTheirSlots)
     }
 }
 
+// A message cut short in a file ends at the next status byte: the bank after it is read whole.
+TEST(BankSlots, AMessageCutShortDoesNotSwallowTheBankAfterIt)
+{
+    LoadedTemplate tem("DX7.TEM");
+    ASSERT_TRUE(tem.loaded);
+    std::vector<uint8_t> file = {0x90, 0x3C, 0xC0};
+    const std::vector<uint8_t> bank = bank_fixture("yamaha_dx7_rom1a_bank.syx");
+    file.insert(file.end(), bank.begin(), bank.end());
+    const bank::bank_contents c = bank::read_bank(tem.t, file.data(), file.size());
+    EXPECT_EQ(c.slots.size(), 32u);
+    EXPECT_EQ(c.skipped, 2);
+}
+
 // A slot's number is the slot's own, not its place in the file: in a file of two K4 banks the
 // second bank's slot 1 is single 1 (byte 7, by the facts), and a tone merged into a file of
 // tones 10 and 33 takes the address of the tone it replaces (08 2m 00, m = 33).

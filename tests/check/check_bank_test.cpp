@@ -66,6 +66,8 @@ const mistake mistakes[] = {
      "30: error: the slots have no layout"},
     {"MovedPastTheSingle",      "@EACH\n",           "@EACH =RECORD,8\n",
      "38: error: the single's bytes 8-18 do not all lie in its 15 bytes"},
+    {"MovedByANegativeOffset",  "@EACH\n",           "@EACH =RECORD,65535\n",
+     "38: error: =RECORD takes the offset of the slot's first byte in the single, from 0"},
     {"NoConstantInTheBank",     "0,CO,1,240\n1,CO,1,125\n2,CO,1,17\n26,CS,1,0,4,25,0\n27,CO,1,247\n",
      "26,CS,1,0,4,25,0\n",
      "30: error: the bank message has no constant byte"},
