@@ -4,10 +4,8 @@
 // set, is the folder looked in instead of the root (a tree laid out like it, for tests).
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -175,11 +173,7 @@ int run_ports(const Arguments& a)
         width = std::max(width, p.path.size());
     for (const midi_port& p : ports)
         std::printf("%-*s  %s\n", static_cast<int>(width), p.path.c_str(), p.what.c_str());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        complain(std::string("the list cannot be written: ") + std::strerror(errno));
-        return exit_status::failed;
-    }
-    return exit_status::ok;
+    return exit_status::ok;  // whether the list could be written is told with every output
 }
 
 }  // namespace cli

@@ -68,6 +68,19 @@ TEST_F(Paths, ANameOutsideTheCodePageIsOpenedAndSaved)
     EXPECT_NE(r.out.find("?.SYX"), std::string::npos) << "the headline marks what it cannot show";
 }
 
+// A name in another encoding than UTF-8 still opens; --json, which is UTF-8, shows each byte
+// that is no part of a UTF-8 character as U+FFFD.
+TEST_F(Paths, ANameThatIsNoUtf8IsShownInJsonAsReplacementCharacters)
+{
+    const std::string latin1 = std::string("caf\xE9\xFF") + ".syx";
+    dir.write(latin1, kelvo_test::dx7_voice("CAFE"));
+    const cli_test::Result r = kelvo({"show", dx7(), file(latin1), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json shown = json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(shown.is_discarded()) << r.out;
+    EXPECT_EQ(shown["patch"], file("caf\uFFFD\uFFFD.syx"));
+}
+
 // A host path is taken as it stands: its case is its own, and '\' is a character of it.
 TEST_F(Paths, AreNotDosNames)
 {
