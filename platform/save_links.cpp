@@ -31,6 +31,18 @@ bool read_link(const std::string& path, std::string& target)
     }
 }
 
+// The kernel's rule for links in a sticky folder that anyone may write (/tmp): one that
+// neither the user nor the folder's owner made is not followed, so that another user cannot
+// plant a link that turns a save into a write over one of the user's own files.
+bool may_follow(const struct stat& link, const std::string& folder)
+{
+    struct stat dir {};
+    if (stat(folder.c_str(), &dir) != 0)
+        return true;  // the save finds out by itself
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
 }  // namespace
 
 std::string directory_of(const std::string& path)
@@ -53,10 +65,14 @@ bool follow_links(std::string& path)
             errno = ELOOP;
             return false;
         }
+        std::string folder = directory_of(path);
+        if (!may_follow(st, folder)) {
+            errno = EACCES;
+            return false;
+        }
         std::string target;
         if (!read_link(path, target))
             return false;
-        std::string folder = directory_of(path);
         if (target[0] == '/' || path.find('/') == std::string::npos)
             path = target;
         else

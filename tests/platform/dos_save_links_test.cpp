@@ -1,9 +1,11 @@
 // Saving through symbolic links: the save writes the file a link points at, as editors do, and
 // leaves every link as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -88,6 +90,33 @@ TEST(DosSaveLinks, WritesWhereTheLinkPointsAndKeepsTheLink)
         std::sort(want.begin(), want.end());
         EXPECT_EQ(dir.names(), want);
     }
+}
+
+// In a sticky folder that anyone may write, a link another user planted is not followed (the
+// kernel's rule for such folders): the save is refused and the file it points at is untouched.
+// The user's own links there are followed as anywhere else.
+TEST(DosSaveLinks, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
+{
+    kelvo_test::TempDir dir("kelvo-links");
+    kelvo_test::WorkIn in(dir.path());
+    fs::create_directory("shared");
+    ASSERT_EQ(chmod("shared", 01777), 0);
+    dir.write("mine.syx", "old");
+    const std::string mine = (dir.path() / "mine.syx").string();
+    fs::create_symlink(mine, "shared/OWN.SYX");
+    fs::create_symlink(mine, "shared/PLANTED.SYX");
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    if (lchown("shared/PLANTED.SYX", other, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "only root can give a link to another user here";
+
+    dos_save_file file;
+    EXPECT_FALSE(dos_save_open_host(file, "shared/PLANTED.SYX"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(dir.read("mine.syx"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    ASSERT_TRUE(dos_save_open_host(file, "shared/OWN.SYX"));
+    std::fputs("new", file.stream);
+    ASSERT_TRUE(dos_save_commit(file));
+    EXPECT_EQ(dir.read("mine.syx"), (std::vector<uint8_t>{'n', 'e', 'w'}));
 }
 
 // A link's target is read whole however long it is: around the lengths where a reader's buffer
