@@ -35,6 +35,14 @@ int single_length(const template_struct& tp);
 // The file's slots.
 bank_contents read_bank(const template_struct& tp, const uint8_t* bytes, size_t n);
 
+// True when a file of `size` bytes read as `c` is one single of the template and nothing else:
+// a patch file as it always was, opened and saved whole.
+inline bool holds_one_single_alone(const bank_contents& c, size_t size)
+{
+    return c.slots.size() == 1 && c.slots[0].form < 0 && c.slots[0].message == 0 &&
+           c.slots[0].length == size;
+}
+
 // True when the `n` bytes are one single message of the template.
 bool is_single(const template_struct& tp, const uint8_t* msg, size_t n);
 

@@ -33,7 +33,7 @@ int open_slot_patch(Session& s, const std::string& path, const std::string& slot
                  std::to_string(slots) + "; kelvo bank list names them)");
         return exit_status::usage;
     }
-    const bool beside_others = slots == 1 && bytes.size() > static_cast<size_t>(t.patch_lng);
+    const bool beside_others = slots == 1 && !bank::holds_one_single_alone(c, bytes.size());
     if (slot_word.empty() && !beside_others)
         return s.open_patch(path) ? -1 : exit_status::failed;
     const int k = slot_word.empty() ? 0 : slot_index(slot_word, slots, path);

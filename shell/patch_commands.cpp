@@ -21,14 +21,6 @@ int ask_name(const char* label)
     return vPopGetStr(-1, -1, shell::prompt, shell::input, shell::input_max);
 }
 
-// The file is the one patch and nothing else: opened as a patch file always was.
-bool holds_the_patch_alone(const library_file& lib)
-{
-    const auto& slots = lib.contents.slots;
-    return slots.size() == 1 && slots[0].form < 0 && slots[0].message == 0 &&
-           slots[0].length == lib.bytes.size();
-}
-
 // The library is read as it stands now and only the patch's slot changes in it.
 void save_into_slot()
 {
@@ -63,7 +55,7 @@ void open_patch()
         return;
     library_file lib;
     if (bank::has_bank(the_template) && read_library_quietly(completed, lib) == 1 &&
-        !holds_the_patch_alone(lib)) {
+        !bank::holds_one_single_alone(lib.contents, lib.bytes.size())) {
         const int slot = lib.contents.slots.size() == 1 ? 0 : choose_slot(lib);
         if (slot >= 0)
             take_slot(lib, slot);
