@@ -111,6 +111,7 @@ void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
         in_exclusive_ = true;
         exclusive_too_long_ = false;
         exclusive_.assign(1, byte);
+        channel_message_.clear();  // System Exclusive ends running status
         return;
     }
     if (!in_exclusive_) {
@@ -118,9 +119,10 @@ void VirtualInstrument::deliver(uint8_t byte, uint64_t t_us)
         return;
     }
     if (midi::is_status(byte) && byte != midi::sysex_end) {
-        // Any other status ends the message unfinished.
+        // Any other status ends the message unfinished, and starts its own.
         in_exclusive_ = false;
         ++messages_ignored_;
+        channel_byte(byte);
         return;
     }
     if (exclusive_.size() >= longest_message_)

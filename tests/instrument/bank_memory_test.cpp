@@ -48,6 +48,14 @@ TEST_F(BankMemory, AProgramChangeBeforeTheDataRequestAsksForThatProgram)
     EXPECT_NE(programs[1], programs[2]);
     // The data request alone still asks for the program being edited, as before any bank.
     EXPECT_EQ(exchange(synth, data_request, t_us), edited);
+    // A program change that cuts a message short still chooses the program; one whose running
+    // status a System Exclusive message ended chooses none.
+    Bytes cut = {0x90, 0x3C, 0x00, 0xF0, 0x42, 0xC0, 7};
+    cut.insert(cut.end(), data_request.begin(), data_request.end());
+    EXPECT_EQ(exchange(synth, cut, t_us), programs[1]);
+    Bytes stale = {0xC0, 63, 0xF0, 0x7E, 0xF7, 7};
+    stale.insert(stale.end(), data_request.begin(), data_request.end());
+    EXPECT_EQ(exchange(synth, stale, t_us), edited);
 }
 
 TEST_F(BankMemory, AProgramFollowedByItsWriteRequestIsStoredThere)
