@@ -212,7 +212,7 @@ bool SoundPlayer::render_block(size_t frames)
         return true;
     // Keys still down when everything given has been played are let go, so that the sound
     // ends with their release instead of holding the thread, and a file, for ever.
-    if (finishing_.load() && pending_.empty())
+    if (all_given_ && pending_.empty())
         release_keys(events_);
     engine_->render(block_.data(), frames, events_.data(), events_.size());
     for (const SoundEvent& e : events_)
@@ -231,9 +231,9 @@ bool SoundPlayer::render_block(size_t frames)
     released_frames_ += frames;
     silent_frames_ = peak < silence ? silent_frames_ + frames : 0;
     const double rate = engine_->sample_rate();
-    const bool ending = finishing_.load() && pending_.empty();
+    const bool ending = all_given_ && pending_.empty();
     const double pause = ending ? end_seconds : pause_seconds;
-    const bool more_to_come = kind_ == Kind::whole && (!finishing_.load() || !pending_.empty());
+    const bool more_to_come = kind_ == Kind::whole && (!all_given_ || !pending_.empty());
     if (!more_to_come && static_cast<double>(silent_frames_) >= pause * rate)
         return false;
     // The release of the last notes has been played as long as it may be, and what comes
@@ -303,10 +303,12 @@ void SoundPlayer::run()
 {
     const bool device = output_ && output_->real_time();
     for (;;) {
+        // Read before the queue is taken, so that what was given before finish() is in it.
+        all_given_ = finishing_.load();
         take_queue();
         if (!active_) {
             if (pending_.empty()) {
-                if (finishing_.load())
+                if (all_given_)
                     break;
                 std::unique_lock<std::mutex> lock(wake_mutex_);
                 sleeping_.store(true);
@@ -324,7 +326,7 @@ void SoundPlayer::run()
             released_frames_ = 0;
         }
         size_t frames = block_frames;
-        if (!device && !finishing_.load()) {
+        if (!device && !all_given_) {
             // A file is rendered as far as the instrument's clock has come, or the events.
             uint64_t reached = clock_us_.load(std::memory_order_relaxed);
             if (!pending_.empty())

@@ -97,6 +97,9 @@ private:
 
     // The sound thread's.
     std::deque<Item> pending_;
+    // Everything the MIDI side gives is in pending_: finish() had been called before the queue
+    // was last taken. Only then may the last keys be let go, or the thread end.
+    bool all_given_ = false;
     bool active_ = false;
     uint64_t anchor_us_ = 0;
     uint64_t anchor_frame_ = 0;

@@ -3,9 +3,14 @@
 // out, and two copies of the same playing sound as one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "instrument/audio_output.h"
 #include "instrument/sound_player.h"
@@ -17,6 +22,7 @@ namespace {
 using kelvo_test::read_wav;
 
 using namespace sound_tests;
+using instrument::SoundEvent;
 using instrument::SoundPlayer;
 using kelvo_test::fundamental_hz;
 using kelvo_test::part_of;
@@ -145,6 +151,85 @@ TEST(SoundPlayer, AVoiceSentSoundsFromItsMomentOn)
                        dir);
     EXPECT_LT(rms_db(part_of(s, 0.0, 0.7, rate)), -90);
     EXPECT_GT(rms_db(part_of(s, 0.85, 0.95, rate)), -40);
+}
+
+// An engine that sounds while a key is down and notes what it is given, at the frame of the
+// whole sound. Each voice it is given holds the sound thread until the test lets it go.
+struct HoldingEngine : instrument::SoundEngine {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int voices = 0;
+    int let_go = 0;
+    std::vector<SoundEvent> heard;
+    uint64_t frames = 0;
+    int down = 0;
+
+    unsigned sample_rate() const override { return rate; }
+    const char* error() const override { return ""; }
+    bool set_voice(const uint8_t*, size_t) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int mine = ++voices;
+        changed.notify_all();
+        changed.wait(lock, [&] { return let_go >= mine; });
+        return true;
+    }
+    void render(float* out, size_t n, const SoundEvent* events, size_t count) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t i = 0; i < count; ++i) {
+            SoundEvent e = events[i];
+            down += (e.status & 0xF0) == 0x90 && e.data2 != 0 ? 1 : -1;
+            e.frame = static_cast<uint32_t>(frames + e.frame);
+            heard.push_back(e);
+        }
+        std::fill(out, out + n, down > 0 ? 0.5f : 0.0f);
+        frames += n;
+    }
+    void wait_for_voice(int n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return voices >= n; });
+    }
+    void go_on()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++let_go;
+        changed.notify_all();
+    }
+};
+
+// What was given before finish() is played as given, however late the sound thread comes to
+// it: a release still on its way when the thread took its note is not a key left down.
+TEST(SoundPlayer, WhatWasGivenBeforeTheEndIsPlayedAsGiven)
+{
+    kelvo_test::TempDir dir;
+    std::string error;
+    auto out = instrument::open_wav_output((dir.path() / "out.wav").string(), rate, error);
+    ASSERT_NE(out, nullptr) << error;
+    auto owned = std::make_unique<HoldingEngine>();
+    HoldingEngine& engine = *owned;
+    SoundPlayer player(std::move(owned), std::move(out));
+    const uint8_t on[3] = {0x90, 60, 100};
+    const uint8_t off[3] = {0x90, 60, 0};
+    player.voice(init_voice(), 1'000'000);
+    engine.wait_for_voice(1);
+    // The thread takes the second voice and the note together, and is held by the voice.
+    player.voice(init_voice(), 1'000'000);
+    player.message(on, 3, 1'000'000);
+    engine.go_on();
+    engine.wait_for_voice(2);
+    // The release, and the end, come while it is busy.
+    player.message(off, 3, 1'400'000);
+    std::thread end([&] { player.finish(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    engine.go_on();
+    end.join();
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    ASSERT_EQ(engine.heard.size(), 2u);
+    EXPECT_EQ(engine.heard[0].frame, 0u);
+    EXPECT_EQ(engine.heard[0].data2, 100);
+    EXPECT_NEAR(engine.heard[1].frame, 0.4 * rate, 1.0) << "the note was let go at once";
 }
 
 // The device path as it runs on a machine with sound, through ALSA's own plugins: a file plugin
