@@ -117,7 +117,7 @@ void SoundPlayer::message(const uint8_t* msg, size_t n, uint64_t t_us)
 void SoundPlayer::time(uint64_t t_us)
 {
     if (t_us > clock_us_.load(std::memory_order_relaxed))
-        clock_us_.store(t_us, std::memory_order_relaxed);
+        clock_us_.store(t_us, std::memory_order_release);
 }
 
 void SoundPlayer::take_queue()
@@ -303,8 +303,11 @@ void SoundPlayer::run()
 {
     const bool device = output_ && output_->real_time();
     for (;;) {
-        // Read before the queue is taken, so that what was given before finish() is in it.
+        // Read before the queue is taken, so that what was given before them is in it: the end,
+        // and the clock a file is rendered up to (an event given after the queue was read
+        // would otherwise fall in a block already rendered, and come late).
         all_given_ = finishing_.load();
+        clock_seen_us_ = clock_us_.load(std::memory_order_acquire);
         take_queue();
         if (!active_) {
             if (pending_.empty()) {
@@ -328,7 +331,7 @@ void SoundPlayer::run()
         size_t frames = block_frames;
         if (!device && !all_given_) {
             // A file is rendered as far as the instrument's clock has come, or the events.
-            uint64_t reached = clock_us_.load(std::memory_order_relaxed);
+            uint64_t reached = clock_seen_us_;
             if (!pending_.empty())
                 reached = std::max(reached, pending_.back().t_us);
             uint64_t until = frame_of(reached);

@@ -100,6 +100,8 @@ private:
     // Everything the MIDI side gives is in pending_: finish() had been called before the queue
     // was last taken. Only then may the last keys be let go, or the thread end.
     bool all_given_ = false;
+    // The instrument's clock as it was before the queue was last taken.
+    uint64_t clock_seen_us_ = 0;
     bool active_ = false;
     uint64_t anchor_us_ = 0;
     uint64_t anchor_frame_ = 0;

@@ -199,9 +199,10 @@ struct HoldingEngine : instrument::SoundEngine {
     }
 };
 
-// What was given before finish() is played as given, however late the sound thread comes to
-// it: a release still on its way when the thread took its note is not a key left down.
-TEST(SoundPlayer, WhatWasGivenBeforeTheEndIsPlayedAsGiven)
+// What is given while the sound thread is busy is played as given: a note given after the
+// thread read its queue does not fall late into a block rendered as far as the clock had come
+// since, and a release still on its way at the end is not taken for a key left down.
+TEST(SoundPlayer, WhatIsGivenWhileTheThreadIsBusyIsPlayedAsGiven)
 {
     kelvo_test::TempDir dir;
     std::string error;
@@ -210,26 +211,33 @@ TEST(SoundPlayer, WhatWasGivenBeforeTheEndIsPlayedAsGiven)
     auto owned = std::make_unique<HoldingEngine>();
     HoldingEngine& engine = *owned;
     SoundPlayer player(std::move(owned), std::move(out));
-    const uint8_t on[3] = {0x90, 60, 100};
-    const uint8_t off[3] = {0x90, 60, 0};
+    auto give = [&](uint8_t status, uint8_t key, uint8_t velocity, uint64_t t_us) {
+        const uint8_t m[3] = {status, key, velocity};
+        player.message(m, 3, t_us);
+    };
     player.voice(init_voice(), 1'000'000);
     engine.wait_for_voice(1);
-    // The thread takes the second voice and the note together, and is held by the voice.
+    // The thread takes the second voice and the first note together, and is held by the voice.
     player.voice(init_voice(), 1'000'000);
-    player.message(on, 3, 1'000'000);
+    give(0x90, 60, 100, 1'000'000);
     engine.go_on();
     engine.wait_for_voice(2);
-    // The release, and the end, come while it is busy.
-    player.message(off, 3, 1'400'000);
+    // While it is busy: a second note, the clock well past it, the releases and the end.
+    give(0x90, 64, 100, 1'001'000);
+    player.time(1'200'000);
+    give(0x90, 60, 0, 1'400'000);
+    give(0x80, 64, 64, 1'400'000);
     std::thread end([&] { player.finish(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     engine.go_on();
     end.join();
     std::lock_guard<std::mutex> lock(engine.mutex);
-    ASSERT_EQ(engine.heard.size(), 2u);
+    ASSERT_EQ(engine.heard.size(), 4u);
     EXPECT_EQ(engine.heard[0].frame, 0u);
     EXPECT_EQ(engine.heard[0].data2, 100);
-    EXPECT_NEAR(engine.heard[1].frame, 0.4 * rate, 1.0) << "the note was let go at once";
+    EXPECT_NEAR(engine.heard[1].frame, 0.001 * rate, 1.0) << "the second note came late";
+    EXPECT_NEAR(engine.heard[2].frame, 0.4 * rate, 1.0) << "the first note was let go at once";
+    EXPECT_NEAR(engine.heard[3].frame, 0.4 * rate, 1.0);
 }
 
 // The device path as it runs on a machine with sound, through ALSA's own plugins: a file plugin
